@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QDateTime>
 #include <QTime>
 
 #include <array>
@@ -68,6 +69,8 @@ struct TFtuRec {
     int16_t mark = 0;     // 1 or more: polled and recorded
     uint8_t address = 0;
     QTime lastReply;
+    // Set when a poll of the unit went unanswered; cleared by its next reply.
+    QDateTime silentSince;
     uint8_t size = 0;     // 0: 10 channels, 1: 20 channels
     std::array<TYcRec, kAnalogSlots> yc;
     std::array<TYxRec, kDigitalSlots> yx;

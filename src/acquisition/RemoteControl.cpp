@@ -158,6 +158,21 @@ RemoteControl::RemoteControl(StationRuntime &rt, TimerService &timers, Clock &cl
 {
     m_rt.hooks.paramReply = [this](const Frame &f) { HandleParamReply(f); };
     m_rt.hooks.blockRecordWhilePolling = [this](const Frame &f) { HandleRecordWhilePolling(f); };
+    connect(&m_rt, &StationRuntime::controlSucceeded, this, [this] { switchEnded(true); });
+    connect(&m_rt, &StationRuntime::controlFailed, this, [this] { switchEnded(false); });
+}
+
+// Every switch the operator confirmed ends with a line in the message list
+// (the runtime shows "control ok!" in the status bar, "Control Faild!" in a box).
+void RemoteControl::switchEnded(bool ok)
+{
+    if (m_switchName.isEmpty())
+        return;
+    const QDateTime now = m_clock.now();
+    m_rt.InsertMessage(now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
+                       + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + m_switchName
+                       + (ok ? QStringLiteral("  control ok!") : QStringLiteral("  Control Faild!")));
+    m_switchName.clear();
 }
 
 RemoteControl::~RemoteControl()
@@ -272,6 +287,7 @@ bool RemoteControl::YxYaoKongClick(int kind, bool active)
     if (!frame)
         return false;
     m_timers.stop(kTimer4);
+    m_switchName = u->name + QStringLiteral("  ") + u->yx[m_sel.item].name;
     m_rt.QueueControl(*frame);
     return true;
 }

@@ -181,6 +181,7 @@ private:
     void writeRecord(Frame record);
     void endWrite();
     void writeByType(int type, const Frame &record);
+    void switchEnded(bool ok);
 
     StationRuntime &m_rt;
     TimerService &m_timers;
@@ -193,6 +194,7 @@ private:
     int32_t m_value = 0;
     int32_t m_valueCopy = 0;
     bool m_writePending = false;
+    QString m_switchName; // "unit  point" of the operator's switch under way; empty when none
 };
 
 } // namespace scada

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cstring>
@@ -140,26 +141,41 @@ bool StationRuntime::portOpen() const
     return m_port->isOpen();
 }
 
+// Closes the port and opens it again on the device "COMn" maps to now: a
+// USB adapter that came back under another name, or a simulator restarted
+// on a new pty, is found. Errors the port raises meanwhile are not line
+// events of their own.
+bool StationRuntime::openResolved()
+{
+    QScopedValueRollback quiet(m_inLineEvent, true);
+    if (m_port->isOpen())
+        m_port->close();
+    const int n = ComPortNumber(portName());
+    if (n > 0)
+        m_device = ComPortDevice(m_programDir, n);
+    if (m_device.isEmpty())
+        return false;
+    if (!m_port->open(m_device))
+        m_port->close();
+    return m_port->isOpen();
+}
+
 bool StationRuntime::OpenPort()
 {
     m_timers->stop(kTimer4);
-    if (m_port->isOpen())
-        m_port->close();
     const QString name = portName();
-    if (!name.isEmpty()) {
-        const int n = ComPortNumber(name);
-        if (n > 0) {
-            m_device = ComPortDevice(m_programDir, n);
-            if (!m_port->open(m_device))
-                m_port->close();
-        }
+    if (name.isEmpty() || ComPortNumber(name) <= 0) {
+        QScopedValueRollback quiet(m_inLineEvent, true);
+        if (m_port->isOpen())
+            m_port->close();
+        return false;
     }
-    const bool open = m_port->isOpen();
+    const bool open = openResolved();
     if (open) {
-        m_openFailureShown = false;
+        reportLineBack();
         m_timers->start(kTimer4);
-    } else if (!name.isEmpty()) {
-        reportOpenFailure(name);
+    } else {
+        lineLost(name);
     }
     return open;
 }
@@ -172,22 +188,60 @@ void StationRuntime::RestartLink()
 
 void StationRuntime::ReopenPort()
 {
-    if (m_port->isOpen())
-        m_port->close();
-    if (m_device.isEmpty())
+    if (m_closing)
         return;
-    if (!m_port->open(m_device)) {
-        m_port->close();
+    const QString name = portName();
+    if (!openResolved()) {
+        if (!name.isEmpty())
+            lineLost(name);
         return;
     }
+    reportLineBack();
+    QScopedValueRollback quiet(m_inLineEvent, true);
     m_port->discardInput();
     m_port->discardOutput();
 }
 
 void StationRuntime::ClosePort()
 {
+    QScopedValueRollback quiet(m_inLineEvent, true);
     if (m_port->isOpen())
         m_port->close();
+}
+
+// The port is down: said once per outage (status panel 0 and one message
+// line), and tried again every kLineRetryMs until it opens.
+void StationRuntime::lineLost(const QString &name)
+{
+    m_lineDown = true;
+    reportOpenFailure(name);
+    scheduleLineRetry();
+}
+
+void StationRuntime::scheduleLineRetry()
+{
+    if (m_closing || m_lineRetryId >= 0)
+        return;
+    m_lineRetryId = scheduleOn(m_timers, m_pendingShots, kLineRetryMs, [this] {
+        m_lineRetryId = -1;
+        if (m_closing || !m_lineDown || m_port->isOpen())
+            return;
+        // A modem station redials from its own schedule once the port is back.
+        RestartLink();
+    });
+}
+
+void StationRuntime::reportLineBack()
+{
+    if (m_lineDown && m_openFailureShown)
+        setPanelText(0, QString());
+    m_lineDown = false;
+    m_openFailureShown = false;
+    if (m_lineRetryId >= 0) {
+        m_timers->cancelSingleShot(m_lineRetryId);
+        m_pendingShots.removeOne(m_lineRetryId);
+        m_lineRetryId = -1;
+    }
 }
 
 void StationRuntime::DialUnit(const QString &phone)
@@ -233,6 +287,30 @@ void StationRuntime::Timer1Timer()
 
 void StationRuntime::MSCommComm(BytePort::LineEvent e)
 {
+    // Errors the port raises while it is being closed or reopened belong to
+    // that work: they never start another reopen.
+    if (m_inLineEvent || m_closing)
+        return;
+    QScopedValueRollback guard(m_inLineEvent, true);
+    const bool reopen = e == BytePort::LineEvent::Framing || e == BytePort::LineEvent::RxParity
+                        || e == BytePort::LineEvent::DcbError || e == BytePort::LineEvent::RxOverflow
+                        || e == BytePort::LineEvent::Overrun;
+    if (reopen) {
+        // A line that fails again as soon as it is open is closed and left
+        // to the retry instead of being reopened without pause.
+        const qint64 now = m_clock->tickMs();
+        if (m_burstReopens == 0 || now - m_burstStart > kLineRetryMs) {
+            m_burstStart = now;
+            m_burstReopens = 0;
+        }
+        if (++m_burstReopens > kLineReopenBurst) {
+            if (m_port->isOpen())
+                m_port->close();
+            if (!portName().isEmpty())
+                lineLost(portName());
+            return;
+        }
+    }
     switch (e) {
     case BytePort::LineEvent::Framing:
     case BytePort::LineEvent::RxParity:
@@ -242,7 +320,8 @@ void StationRuntime::MSCommComm(BytePort::LineEvent e)
     case BytePort::LineEvent::RxOverflow:
     case BytePort::LineEvent::Overrun:
         ReopenPort();
-        m_port->discardInput();
+        if (m_port->isOpen())
+            m_port->discardInput();
         break;
     case BytePort::LineEvent::TxFull:
         m_port->discardOutput();
@@ -288,6 +367,7 @@ void StationRuntime::ShutdownLink()
     for (int id : std::as_const(m_pendingShots))
         m_timers->cancelSingleShot(id);
     m_pendingShots.clear();
+    m_lineRetryId = -1;
 }
 
 // ---------------------------------------------------------- frame layer --
@@ -297,7 +377,13 @@ bool StationRuntime::SendFrame(const QByteArray &bytes)
     if (bytes.size() > kRxCapacity)
         return true;
     if (!m_port->isOpen()) {
+        // While the line is down nothing goes out: its retry reopens it and
+        // polling resumes from there.
+        if (m_lineDown || m_closing)
+            return false;
         RestartLink();
+        if (!m_port->isOpen())
+            return false;
         // The line gets 100 ms to settle before the bytes go out.
         scheduleOn(m_timers, m_pendingShots, 100, [this, bytes] { sendNow(bytes); });
         return true;
@@ -317,7 +403,6 @@ bool StationRuntime::sendNow(const QByteArray &bytes)
     setPanelText(1, m_panels[1] == QLatin1String("send") ? QStringLiteral("send...") : QStringLiteral("send"));
     if (m_port->isOpen() && !m_port->write(bytes)) {
         setPanelText(1, QStringLiteral("send error  "));
-        m_port->close();
         ReopenPort();
         m_timers->stop(kTimer6);
         m_timers->start(kTimer4);
@@ -388,6 +473,18 @@ void StationRuntime::AssembleFrame(const uint8_t *bytes, int n)
     if (!inCall)
         m_timers->stop(kTimer1);
     while (m_rxCount >= kFrameSize) {
+        if (!frameChecks(m_rx.data())) {
+            // Noise ahead of a frame (a stray start byte): the next start
+            // byte in what was collected begins the frame. Without one the
+            // bytes are handed on as they are and judged there.
+            const auto *next = static_cast<const uint8_t *>(std::memchr(m_rx.data() + 1, kFrameStart, size_t(m_rxCount - 1)));
+            if (next) {
+                const int skip = int(next - m_rx.data());
+                std::memmove(m_rx.data(), next, size_t(m_rxCount - skip));
+                m_rxCount -= skip;
+                continue;
+            }
+        }
         // Each complete frame leaves the buffer as it is handed on; what
         // follows stays only when it starts another frame.
         Frame f;
@@ -403,6 +500,27 @@ void StationRuntime::AssembleFrame(const uint8_t *bytes, int n)
         if (!inCall)
             m_dialReady = true;
     }
+}
+
+bool StationRuntime::frameChecks(const uint8_t *b) const
+{
+    if (b[0] != kFrameStart)
+        return false;
+    if (FrameChecksum(b) == b[25])
+        return true;
+    // A data reply is summed over the unit's own analog mask in bytes 3-4.
+    if (b[2] == Cmd::ReadData) {
+        const int pos = m_model.unitByAddress(b[1]);
+        if (pos < 0)
+            return false;
+        Frame c;
+        std::memcpy(c.data(), b, kFrameSize);
+        const uint32_t mask = AnalogMask(m_model.ycFlags, pos);
+        c[3] = uint8_t(mask & 0xFF);
+        c[4] = uint8_t((mask >> 8) & 0xFF);
+        return FrameChecksum(c) == c[25];
+    }
+    return false;
 }
 
 void StationRuntime::dispatch(const Frame &f)
@@ -577,11 +695,15 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
     emit monitorFrame(text, n, c[25]);
 
     if (c[0] == kFrameStart && c[2] == Cmd::Ack) {
+        const bool wasPending = m_switchPending;
         m_awaitingReply = false;
         m_switchPending = false;
+        m_switchSentTick = -1;
         m_timers->start(kTimer4);
         setPanelText(1, QStringLiteral("control ok!"));
         m_mode = ModePolling;
+        if (wasPending)
+            reportControl(true);
         return;
     }
     if (c[0] == kFrameStart && c[2] == Cmd::ReadRecord) {
@@ -605,6 +727,7 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         TFtuRec &u = m_model.station()->units[size_t(pos)];
         const QDateTime now = m_clock->now();
         u.lastReply = now.time();
+        u.silentSince = QDateTime();
         const QString eventTime = now.time().toString(QStringLiteral("hh:mm:ss"));
         DecodeDigital(u, c[5], c[6], c[19]);
         if (hooks.recordDigitalChanges)
@@ -620,12 +743,7 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         if (m_switchPending && m_switchSentTick >= 0
             && m_clock->tickMs() - m_switchSentTick > m_retryDelay + 1000) {
             if (m_retryCount > 10) {
-                m_switchPending = false;
-                m_retryCount = 0;
-                m_switchSentTick = -1;
-                emit controlFailed();
-                if (m_prompt)
-                    m_prompt->information(QStringLiteral("Control Faild!"));
+                giveUpSwitch();
             } else {
                 ++m_retryCount;
                 setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
@@ -659,30 +777,75 @@ void StationRuntime::reportOpenFailure(const QString &name)
     if (m_openFailureShown)
         return;
     m_openFailureShown = true;
-    const QDateTime now = m_clock->now();
     const QString device = m_device.isEmpty() ? QStringLiteral("no device") : m_device;
     const QString why = m_port->errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_port->errorString();
-    InsertMessage(now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-                  + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + name
-                  + QStringLiteral(" (") + device + QStringLiteral(") cannot be opened") + why);
+    InsertMessage(datedLine(name + QStringLiteral(" (") + device + QStringLiteral(") cannot be opened") + why));
+}
+
+QString StationRuntime::datedLine(const QString &text) const
+{
+    const QDateTime now = m_clock->now();
+    return now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
+           + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + text;
+}
+
+// A switch that was resent as often as allowed without an acknowledgement.
+void StationRuntime::giveUpSwitch()
+{
+    m_switchPending = false;
+    m_retryCount = 0;
+    m_switchSentTick = -1;
+    reportControl(false);
+}
+
+// The end of a queued switch: every one ends acknowledged or given up (a
+// box that does not hold the poll); the command that queued it says so in
+// the message list.
+void StationRuntime::reportControl(bool ok)
+{
+    if (ok) {
+        emit controlSucceeded();
+        return;
+    }
+    emit controlFailed();
+    if (m_prompt)
+        m_prompt->notice(QStringLiteral("Control Faild!"));
 }
 
 void StationRuntime::silentUnit()
 {
     m_timers->stop(kTimer6);
+    ++m_timeouts;
+    emit timeoutsChanged(m_timeouts);
     setPanelText(1, m_polledName + QStringLiteral("  error "));
-    const QDateTime now = m_clock->now();
-    InsertMessage(now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-                  + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + m_polledName
-                  + QStringLiteral("  Error"));
+    InsertMessage(datedLine(m_polledName + QStringLiteral("  Error")));
+    if (TStationRec *st = m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
+        TFtuRec &u = st->units[size_t(m_polledPos)];
+        if (!u.silentSince.isValid()) {
+            // Once per outage: the unit's symbol turns to its error colour.
+            u.silentSince = m_clock->now();
+            emit unitWentSilent(m_polledPos, u.silentSince);
+            if (!m_closing)
+                emit unitRefreshed(0, m_polledPos);
+        }
+    }
     m_recovering = true;
     ReopenPort();
     scheduleOn(m_timers, m_pendingShots, 400, [this] {
         ReopenPort();
         scheduleOn(m_timers, m_pendingShots, 400, [this] {
             m_recovering = false;
-            m_retryCount = 0;
-            m_switchPending = false;
+            if (m_mode == ModeSwitchPending) {
+                // A switch queued during the recovery is sent by the
+                // supervision, as one queued behind an unanswered poll.
+                m_awaitingReply = true;
+                m_timers->start(kTimer6);
+                return;
+            }
+            // A switch that went out meanwhile keeps its count and its wait
+            // for the acknowledgement.
+            if (!m_switchPending)
+                m_retryCount = 0;
             m_timers->start(kTimer4);
             m_mode = ModePolling;
         });
@@ -721,14 +884,10 @@ void StationRuntime::Timer6Timer()
 
     if (m_mode == ModeSwitchPending) {
         if (m_retryCount > 10) {
-            m_switchPending = false;
-            m_retryCount = 0;
             m_timers->stop(kTimer6);
             m_timers->start(kTimer4);
             m_mode = ModePolling;
-            emit controlFailed();
-            if (m_prompt)
-                m_prompt->information(QStringLiteral("Control Faild!"));
+            giveUpSwitch();
             // the polling rules apply in the same tick
         } else {
             if (since > 1000) {
@@ -750,18 +909,20 @@ void StationRuntime::Timer6Timer()
     if (m_model.useModem)
         return;
     if (!m_switchPending) {
+        if (m_lineDown) {
+            // No unit is to blame while the port is down.
+            m_timers->stop(kTimer6);
+            m_awaitingReply = false;
+            return;
+        }
         if (expired)
             silentUnit();
         return;
     }
     if (m_retryCount > 10) {
-        m_switchPending = false;
-        m_retryCount = 0;
         m_timers->stop(kTimer6);
         m_timers->start(kTimer4);
-        emit controlFailed();
-        if (m_prompt)
-            m_prompt->information(QStringLiteral("Control Faild!"));
+        giveUpSwitch();
     } else if (since > m_retryDelay) {
         ++m_retryCount;
         m_rxCount = 0;

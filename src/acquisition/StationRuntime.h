@@ -9,6 +9,7 @@
 #include "platform/BytePort.h"
 #include "platform/TimerService.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -99,6 +100,14 @@ public:
     QString portName() const;
     // The device the port was last opened on.
     QString portDevice() const { return m_device; }
+    // True while the station's port cannot be opened: it is tried again
+    // every kLineRetryMs until it opens, and polling resumes by itself.
+    bool lineDown() const { return m_lineDown; }
+    static constexpr int kLineRetryMs = 2000;
+    // Line events that reopen the port more often than this within
+    // kLineRetryMs mean a line that fails as soon as it opens: it is closed
+    // and left to the retry.
+    static constexpr int kLineReopenBurst = 8;
     int connectionTick() const { return m_connTick; }
 
     // Configuration windows hold acquisition while they are open: mode
@@ -155,6 +164,8 @@ public:
     quint32 framesCount() const { return m_frames; }
     quint32 badFramesCount() const { return m_badFrames; }
     quint32 totalBytes() const { return m_totalBytes; }
+    // Polls that went unanswered (each supervision time-out counts).
+    quint32 timeoutCount() const { return m_timeouts; }
 
     // Echo of sent and received frames to the communication monitor.
     void setMonitorEcho(bool on) { m_monitorEcho = on; }
@@ -182,6 +193,11 @@ signals:
     // Echo lines of sent and received frames.
     void monitorLine(const QString &line);
     void controlFailed();
+    // A queued switch was acknowledged by its unit.
+    void controlSucceeded();
+    // A unit stopped answering its polls (once per outage, not per retry).
+    void unitWentSilent(int unit, const QDateTime &since);
+    void timeoutsChanged(quint32 count);
 
 private:
     bool sendNow(const QByteArray &bytes);
@@ -192,6 +208,14 @@ private:
     void markResent();
     void silentUnit();
     void reportOpenFailure(const QString &name);
+    void lineLost(const QString &name);
+    void scheduleLineRetry();
+    void reportLineBack();
+    bool openResolved();
+    void giveUpSwitch();
+    void reportControl(bool ok);
+    QString datedLine(const QString &text) const;
+    bool frameChecks(const uint8_t *bytes) const;
     void connectDetection(const uint8_t *bytes, int n);
     void finishLoad();
 
@@ -206,6 +230,11 @@ private:
     QString m_device;
     bool m_portResult = false;
     bool m_openFailureShown = false; // one message per run of failed opens
+    bool m_lineDown = false;
+    int m_lineRetryId = -1;          // pending retry of a port that is down
+    bool m_inLineEvent = false;      // a line event is being handled
+    qint64 m_burstStart = 0;
+    int m_burstReopens = 0;
 
     Mode m_mode = ModePolling;
     Frame m_pollFrame{};
@@ -235,6 +264,7 @@ private:
     quint32 m_frames = 0;
     quint32 m_badFrames = 0;
     quint32 m_totalBytes = 0;
+    quint32 m_timeouts = 0;
     bool m_monitorEcho = false;
 
     std::array<QString, 6> m_panels;

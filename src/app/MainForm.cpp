@@ -128,7 +128,9 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     // 10. The database and its missing start-up tables ("No BDE,Install it!"
     //     when it cannot be opened; the start goes on).
     m_db = std::make_unique<Database>(m_programDir);
-    CreateDataBase(*m_db, m_prompt);
+    if (!CreateDataBase(*m_db, m_prompt))
+        m_databaseProblem = Database::driverAvailable() ? DamagedDatabaseText(m_db->filePath(), m_db->lastError())
+                                                        : QStringLiteral("No BDE,Install it!");
     // 8. The link, the frame layer and the poll cycle, reset.
     createRuntime();
     // 7. The alarm sound and its recorders.
@@ -154,6 +156,7 @@ TMainForm::~TMainForm()
     shutdown();
     // Children that use the timers or the runtime go before them.
     m_recorder.reset();
+    m_commErrorLog.reset();
     delete m_playSoundForm;
     m_playSoundForm = nullptr;
     m_pictureSoundPlayer.reset();
@@ -531,6 +534,7 @@ void TMainForm::createRecording()
 
     // The recorder defines and handles Timer2 (analog history).
     m_recorder = std::make_unique<Recorder>(*m_runtime, *m_db, m_prompt, *m_timers, m_clock);
+    m_commErrorLog = std::make_unique<CommErrorLog>(*m_runtime, *m_db);
     m_recorder->setAlarmSound(m_alarmSound);
     m_recorder->setVideoLink(&m_videoLink);
     m_recorder->pictureSoundPlaying = [this] { return m_playSoundForm->pictureSoundFlag(); };
@@ -708,8 +712,22 @@ void TMainForm::runShowingSteps()
     //    of the tool bar area.
     // 2.-7. Tree shown while the plant loads, then hidden again.
     togglePictureTree();
-    // 3. The point model; it opens the port and starts polling.
-    m_runtime->LoadPointModel();
+    // 3. The point model; it opens the port and starts polling. A damaged
+    //    database has been reported once: without its tables nothing is
+    //    polled, but the tree and the pictures still run and status panel 0
+    //    says what is wrong for as long as it lasts.
+    if (m_databaseProblem.isEmpty()) {
+        try {
+            m_runtime->LoadPointModel();
+        } catch (const ScadaError &e) {
+            if (!IsDamagedDatabaseError(e.message()))
+                throw;
+            m_databaseProblem = DamagedDatabaseText(m_db->filePath(), e.message());
+            m_prompt.error(m_databaseProblem);
+        }
+    }
+    if (!m_databaseProblem.isEmpty())
+        setStatusText(0, m_databaseProblem);
     // 4. The picture tree. A missing or unreadable tree file is reported and
     //    the tree stays empty; the main picture and the history timer still
     //    start, so that nothing goes unrecorded.

@@ -5,6 +5,7 @@
 
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
+#include "acquisition/CommErrorLog.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/ui/ControlCommands.h"
 #include "acquisition/StationRuntime.h"
@@ -42,6 +43,8 @@ namespace scada {
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    // Why the plant database cannot be used; empty when it can.
+    QString databaseProblem() const { return m_databaseProblem; }
     static constexpr const char *kUnitWord = "QEL";
     static constexpr const char *kVersionText = "Ver 3.34";
 
@@ -136,6 +139,9 @@ private:
     TFormPlaySound *m_playSoundForm = nullptr;
     std::unique_ptr<PlaySoundFormPlayer> m_pictureSoundPlayer;
     std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<CommErrorLog> m_commErrorLog;
+    // Why the database cannot be used (empty when it can).
+    QString m_databaseProblem;
     std::unique_ptr<ControlCommands> m_control;
     TUserList m_users;
     QString m_unitWord;

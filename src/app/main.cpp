@@ -5,6 +5,7 @@
 #include "app/ScadaApplication.h"
 #include "history/ui/GlobalExHandler.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ui/MessageBoxPrompt.h"
 
 #include <QFileInfo>
@@ -59,6 +60,12 @@ int main(int argc, char **argv)
     }
     prompt.setParent(mainForm.get());
     mainForm->setErrorReporter([&](const std::exception &e) { exceptionHandler.HandleException(mainForm.get(), e); });
+
+    // A stop by signal ends the loop like the Exit command: the window's
+    // shutdown runs as it is destroyed, and the lock is released last.
+    scada::TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &scada::TerminationSignals::terminationRequested, &app,
+                     [] { QCoreApplication::exit(0); });
 
     // 8. The cover goes; 9. the main window is shown maximised and the loop runs.
     cover.reset();

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace scada {
 
 class BytePort : public QObject {
@@ -54,7 +56,14 @@ public:
     using BytePort::BytePort;
 
     bool open(const QString &device) override;
-    void close() override { m_open = false; ++closeCount; }
+    // A device that is gone may report an error while it is being closed.
+    void close() override
+    {
+        m_open = false;
+        ++closeCount;
+        if (raiseOnClose)
+            emit lineEvent(*raiseOnClose);
+    }
     bool isOpen() const override { return m_open; }
     QString device() const override { return m_device; }
     bool write(const QByteArray &bytes) override;
@@ -72,6 +81,7 @@ public:
     QList<QByteArray> writes;
     bool failOpen = false;
     bool failWrite = false;
+    std::optional<LineEvent> raiseOnClose;
     int openCount = 0;
     int closeCount = 0;
     int inputDiscards = 0;

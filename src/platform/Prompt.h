@@ -22,6 +22,10 @@ public:
     // true on Yes.
     virtual bool yesNo(const QString &text, const QString &caption = {}) = 0;
     virtual PromptAnswer yesNoCancel(const QString &text, const QString &caption = {}) = 0;
+    // A plain message the caller does not wait for: the box is shown and the
+    // call returns at once, so that a message raised while the station polls
+    // never holds the poll. Recorded like information by the fake.
+    virtual void notice(const QString &text, const QString &caption = {}) { information(text, caption); }
 };
 
 class FakePrompt : public Prompt {

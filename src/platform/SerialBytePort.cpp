@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSerialPort>
 
 namespace scada {
@@ -23,6 +24,8 @@ SerialBytePort::~SerialBytePort()
 bool SerialBytePort::open(const QString &device)
 {
     close();
+    // Errors while the device is set up are the result of open, not line events.
+    QScopedValueRollback quiet(m_quiet, true);
     m_device = device;
     m_port->setPortName(device);
     m_port->setBaudRate(kBaudRate);
@@ -46,6 +49,9 @@ void SerialBytePort::close()
 {
     if (!m_port->isOpen())
         return;
+    // A device that is gone fails every request while it is closed: those
+    // errors are not line events (they would ask for another reopen).
+    QScopedValueRollback quiet(m_quiet, true);
     m_port->setDataTerminalReady(false);
     m_port->setRequestToSend(false);
     m_port->close();
@@ -87,6 +93,8 @@ void SerialBytePort::onReadyRead()
 
 void SerialBytePort::onError(int error)
 {
+    if (m_quiet)
+        return;
     switch (static_cast<QSerialPort::SerialPortError>(error)) {
     case QSerialPort::ReadError:
         m_error = m_port->errorString();

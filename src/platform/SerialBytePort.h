@@ -41,6 +41,7 @@ private:
     QSerialPort *m_port;
     QString m_device;
     QString m_error;
+    bool m_quiet = false; // opening or closing: errors are not line events
 };
 
 // Port names "COM1".."COM16" mapped to devices through ComPorts.ini in the

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -127,6 +128,28 @@ QString Database::filePath() const { return m_dir + QStringLiteral("/DuvUrovuDe.
 
 QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connection, false); }
 
+bool Database::driverAvailable()
+{
+    return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+}
+
+namespace {
+void makePrivate(const QString &file)
+{
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(file)) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            f.setPermissions(ownerOnly);
+        return;
+    }
+    for (const QString &path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+        if (QFileInfo(path).isFile())
+            QFile::setPermissions(path, ownerOnly);
+    }
+}
+} // namespace
+
 bool Database::open()
 {
     if (isOpen())
@@ -140,6 +163,10 @@ bool Database::open()
         m_lastError = filePath() + QStringLiteral(" is a directory");
         return false;
     }
+    // The plant's data (the units' control passwords among them) is the
+    // owner's only: the file is made 0600 before SQLite opens it, and SQLite
+    // gives its -wal and -shm files the mode of the database file.
+    makePrivate(filePath());
     db.setDatabaseName(filePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {

@@ -45,6 +45,8 @@ public:
     bool isOpen() const;
     void close();
     QString lastError() const { return m_lastError; }
+    // True when the SQLite driver of Qt SQL is there.
+    static bool driverAvailable();
 
     // --- tables -----------------------------------------------------------
     // Names of the tables in the file, in creation order, without system tables.

@@ -27,11 +27,25 @@ bool CreateDataBase(Database &db, Prompt &prompt)
             throw ScadaError(QStringLiteral("Cannot create ") + dir);
     }
     if (!db.open()) {
-        prompt.error(QStringLiteral("No BDE,Install it!"));
+        prompt.error(Database::driverAvailable() ? DamagedDatabaseText(db.filePath(), db.lastError())
+                                                 : QStringLiteral("No BDE,Install it!"));
         return false;
     }
     CreateDatabaseTable(db);
     return true;
+}
+
+QString DamagedDatabaseText(const QString &file, const QString &reason)
+{
+    return QStringLiteral("database damaged: %1 (%2); restore it from a backup or move it away to start a new one")
+        .arg(QDir::toNativeSeparators(file), reason.trimmed());
+}
+
+bool IsDamagedDatabaseError(const QString &error)
+{
+    return error.contains(QLatin1String("malformed"), Qt::CaseInsensitive)
+           || error.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
+           || error.contains(QLatin1String("database corrupt"), Qt::CaseInsensitive);
 }
 
 void CreateDatabaseTable(Database &db)

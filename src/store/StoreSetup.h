@@ -15,10 +15,17 @@ class Clock;
 
 // Creates the database directory (only its last component) when missing and
 // opens the database. A directory that cannot be created throws ScadaError
-// with the text "Cannot create " + directory. A database that cannot be
-// opened shows "No BDE,Install it!", creates nothing and returns false; the
+// with the text "Cannot create " + directory. A database file that cannot
+// be opened (not a database, damaged, a folder in its place) shows
+// DamagedDatabaseText, leaves the file as it is, creates nothing and returns
+// false; without the SQLite driver the text is "No BDE,Install it!". The
 // start goes on. Otherwise runs CreateDatabaseTable and returns true.
 bool CreateDataBase(Database &db, Prompt &prompt);
+// The one message of a database the station cannot use: the file, what is
+// wrong, and what to do.
+QString DamagedDatabaseText(const QString &file, const QString &reason);
+// True for the errors of a database file that is damaged or not a database.
+bool IsDamagedDatabaseError(const QString &error);
 
 // Creates every start-up table that is missing (names compared without
 // regard to case). Existing tables are never altered.

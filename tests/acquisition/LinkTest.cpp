@@ -215,3 +215,86 @@ TEST_F(Link, PortThatDoesNotOpenIsReportedOnceUntilItOpens)
     EXPECT_FALSE(rt->OpenPort());
     EXPECT_EQ(rt->messages().size(), 2) << "a new run of failures is reported again";
 }
+
+// A device that is gone reports an error from every request, closing
+// included: handling it must not start another reopen from inside the close.
+TEST_F(Link, ErrorRaisedWhileClosingDoesNotReenterTheLinePath)
+{
+    PointModel direct = modemPlant(0);
+    direct.stations[0].useModem = false;
+    rt->InstallPointModel(direct);
+    port.raiseOnClose = BytePort::LineEvent::DcbError;
+    const int opens = port.openCount;
+    port.raise(BytePort::LineEvent::DcbError);
+    EXPECT_EQ(port.openCount, opens + 1);
+    EXPECT_TRUE(port.isOpen());
+    rt->ReopenPort();
+    rt->ShutdownLink();
+    EXPECT_FALSE(port.isOpen());
+}
+
+// The device vanishes (an adapter unplugged, the far end of a pty gone) and
+// comes back under another name: the port is tried every two seconds while
+// down, the outage is reported once, no unit is blamed for it, and polling
+// resumes by itself on the device ComPorts.ini names now.
+TEST_F(Link, LostDeviceIsTriedAgainAndFoundUnderItsNewName)
+{
+    PointModel direct = modemPlant(0);
+    direct.stations[0].useModem = false;
+    rt->InstallPointModel(direct);
+    sched.advance(400);
+    ASSERT_FALSE(port.writes.isEmpty());
+    port.writes.clear();
+
+    port.failOpen = true;
+    const int opens = port.openCount;
+    port.raise(BytePort::LineEvent::DcbError);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(rt->lineDown());
+    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    sched.advance(20000);
+    EXPECT_EQ(port.openCount - opens, 1 + 10) << "one try every two seconds";
+    EXPECT_TRUE(port.writes.isEmpty());
+    ASSERT_EQ(rt->messages().size(), 1) << rt->messages().join('\n').toStdString();
+    EXPECT_TRUE(rt->messages().first().contains("COM2 (/dev/fake2) cannot be opened"));
+
+    plant.write("ComPorts.ini", "[Ports]\nCOM2=/dev/fake7\n");
+    port.failOpen = false;
+    sched.advance(2000);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.device(), "/dev/fake7");
+    EXPECT_FALSE(rt->lineDown());
+    EXPECT_EQ(rt->panelText(0), "");
+    sched.advance(400);
+    ASSERT_FALSE(port.writes.isEmpty()) << "polling resumed";
+    EXPECT_EQ(uint8_t(port.writes.first()[2]), 0x09);
+    // The units answer again: the port stays as it is.
+    const int retries = port.openCount;
+    for (int t = 0; t < 10000; t += 100) {
+        const QList<QByteArray> written = port.writes;
+        port.writes.clear();
+        for (const QByteArray &w : written)
+            port.feed(dataReply(uint8_t(w[1]), 0x00));
+        sched.advance(100);
+    }
+    EXPECT_EQ(port.openCount, retries) << "no retry once the port is open";
+    EXPECT_EQ(rt->messages().size(), 1);
+}
+
+// A line that fails again each time it is reopened is not reopened without
+// pause: past a burst of reopens it waits for the retry.
+TEST_F(Link, LineFailingAsSoonAsItOpensIsLeftToTheRetry)
+{
+    PointModel direct = modemPlant(0);
+    direct.stations[0].useModem = false;
+    rt->InstallPointModel(direct);
+    const int opens = port.openCount;
+    for (int i = 0; i < 50; ++i)
+        port.raise(BytePort::LineEvent::Overrun);
+    EXPECT_EQ(port.openCount - opens, StationRuntime::kLineReopenBurst);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(rt->lineDown());
+    sched.advance(StationRuntime::kLineRetryMs);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(rt->lineDown());
+}

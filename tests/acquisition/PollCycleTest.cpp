@@ -389,3 +389,104 @@ TEST_F(PollCycle, PausedModeDropsReplies)
     sched.advance(5000);
     EXPECT_TRUE(rt->messages().isEmpty()) << "supervision is idle while paused";
 }
+
+// A stray start byte ahead of a reply ("AA 03 09" of line noise) must not
+// cost the reply: the collected bytes are searched for the next start byte.
+TEST_F(PollCycle, ReplyAfterAStrayStartByteIsFoundAgain)
+{
+    const QByteArray noise = QByteArray::fromHex("AA0309");
+    const QByteArray good = reply(3, 0x0FFF, 0x01);
+    const QList<QList<QByteArray>> batchings = {
+        {noise + good},
+        {noise, good},
+        {noise, good.left(10), good.mid(10)},
+        {noise + good.left(24), good.mid(24)},
+        {noise, noise, good},
+    };
+    for (const auto &batches : batchings) {
+        SCOPED_TRACE(batches.size());
+        install({{"A", 3, 1}});
+        sched.advance(400);
+        ASSERT_EQ(polledAddresses(), QList<int>{3});
+        const quint32 frames = rt->framesCount();
+        for (const QByteArray &b : batches)
+            port.feed(b);
+        EXPECT_EQ(rt->framesCount(), frames + 1) << "the reply is handed on once";
+        EXPECT_TRUE(rt->model().stations[0].units[0].yx[0].state);
+        EXPECT_EQ(rt->receiveCount(), 0);
+        polledAddresses();
+    }
+}
+
+// A unit that stops answering is marked once per outage (not per retry),
+// counted as a time-out each time, and cleared by its next reply.
+TEST_F(PollCycle, SilentUnitIsMarkedOncePerOutageUntilItAnswers)
+{
+    install({{"A", 3, 1}});
+    QList<QPair<int, QDateTime>> losses;
+    QObject::connect(rt.get(), &StationRuntime::unitWentSilent,
+                     [&](int unit, const QDateTime &since) { losses.append({unit, since}); });
+    const TFtuRec &a = rt->model().stations[0].units[0];
+    sched.advance(10000);
+    ASSERT_GE(rt->messages().size(), 3) << "several polls went unanswered";
+    EXPECT_EQ(rt->timeoutCount(), quint32(rt->messages().size()));
+    ASSERT_EQ(losses.size(), 1);
+    EXPECT_EQ(losses[0].first, 0);
+    EXPECT_TRUE(a.silentSince.isValid());
+    EXPECT_EQ(losses[0].second, a.silentSince);
+
+    polledAddresses();
+    while (polledAddresses().isEmpty())
+        sched.advance(100);
+    port.feed(reply(3, 0x0FFF));
+    EXPECT_FALSE(a.silentSince.isValid());
+    sched.advance(10000);
+    EXPECT_EQ(losses.size(), 2) << "a new outage is a new loss";
+}
+
+// However the poll stands when the operator's switch is queued (a unit
+// being silent, the port reopened once or twice, the recovery just over),
+// the switch reaches the line and ends in "control ok!" or "Control Faild!".
+TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
+{
+    // t = 400 poll of B; 1900 B reported silent, first reopen; 2300 second
+    // reopen; 2700 recovery over.
+    const int queueTimes[] = {1000, 1900, 2000, 2300, 2500, 2700, 3000};
+    for (bool acknowledged : {true, false}) {
+        for (int at : queueTimes) {
+            SCOPED_TRACE(QString("at %1 ms, %2").arg(at).arg(acknowledged ? "acknowledged" : "unanswered").toStdString());
+            TempPlant plant;
+            plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
+            ManualScheduler sched;
+            FakeBytePort port;
+            FakePrompt prompt;
+            StationRuntime rt(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+            rt.InstallPointModel(makeModel({{"A", 1, 1}, {"B", 2, 1}}));
+            const Frame sw = BuildSwitchFrame(2, 0x01, 0x01);
+            int switchesSent = 0, succeeded = 0, failed = 0;
+            QObject::connect(&rt, &StationRuntime::controlSucceeded, [&] { ++succeeded; });
+            QObject::connect(&rt, &StationRuntime::controlFailed, [&] { ++failed; });
+            for (int t = 0; t < 90000; t += 50) {
+                if (t == at)
+                    rt.QueueControl(sw);
+                sched.advance(50);
+                const QList<QByteArray> written = port.writes;
+                port.writes.clear();
+                for (const QByteArray &w : written) {
+                    if (w == toBytes(sw)) {
+                        ++switchesSent;
+                        if (acknowledged)
+                            port.feed(ack(2));
+                    }
+                }
+            }
+            EXPECT_GE(switchesSent, 1);
+            EXPECT_FALSE(rt.switchPending());
+            EXPECT_EQ(succeeded, acknowledged ? 1 : 0);
+            EXPECT_EQ(failed, acknowledged ? 0 : 1);
+            EXPECT_EQ(prompt.saw("Control Faild!"), !acknowledged);
+            if (!acknowledged)
+                EXPECT_EQ(switchesSent, 11);
+        }
+    }
+}

@@ -199,6 +199,12 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     EXPECT_FALSE(rt->switchPending());
     EXPECT_TRUE(sched.isActive("Timer4"));
     EXPECT_FALSE(prompt.saw("Control Faild!"));
+    // The operator's command ends with a line in the message list, once.
+    ASSERT_FALSE(rt->messages().isEmpty());
+    EXPECT_TRUE(rt->messages().first().endsWith("  " + unit(0).name + "  P14  control ok!"))
+        << rt->messages().first().toStdString();
+    port.feed(toBytes(ack(3)));
+    EXPECT_EQ(rt->messages().filter("control ok!").size(), 1);
 }
 
 TEST_F(Control, RefusedCommandsSendNothing)
@@ -252,6 +258,7 @@ TEST_F(Control, UnacknowledgedSwitchIsResentThenReportedAndPollingResumes)
     EXPECT_EQ(panels.last(), QString("Control Send times[%1]").arg(count(sw)));
     EXPECT_FALSE(rt->switchPending());
     EXPECT_GT(count(toBytes(BuildReadDataFrame(4))), 0) << "polling resumed";
+    EXPECT_EQ(rt->messages().filter("  P14  Control Faild!").size(), 1);
 }
 
 TEST_F(Control, SwitchHeldFlagFollowsTheMouse)

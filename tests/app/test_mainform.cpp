@@ -210,3 +210,28 @@ TEST_F(FormFixture, HelpOpensThePlantsPageOrTheBuiltInOne)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last().toLocalFile(), plant.file("Scada.html"));
 }
+
+// A database file that is not a database (damaged, or something else in its
+// place) is named in one box and in status panel 0; the file is left alone
+// and the rest of the station (tree, pictures, timers) still starts.
+TEST(MainFormStart, DamagedDatabaseIsNamedOnceAndTheRestRuns)
+{
+    TempPlant plant;
+    const QByteArray junk(8192, 'x');
+    ASSERT_TRUE(QDir(plant.path()).mkpath("Table"));
+    plant.write("Table/DuvUrovuDe.sqlite", junk);
+    FakePrompt prompt;
+    TMainForm form(plant.path(), prompt);
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.texts().filter("database damaged").size(), 1) << prompt.texts().join('\n').toStdString();
+    const QString text = prompt.texts().filter("database damaged").first();
+    EXPECT_TRUE(text.startsWith("database damaged: " + QDir::toNativeSeparators(plant.file("Table/DuvUrovuDe.sqlite"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("; restore it from a backup or move it away to start a new one"));
+    EXPECT_FALSE(prompt.saw("No BDE,Install it!"));
+    EXPECT_EQ(form.statusPanel(0)->text(), text);
+    EXPECT_EQ(form.databaseProblem(), text);
+    EXPECT_TRUE(form.timers().isActive("Timer2"));
+    EXPECT_EQ(plant.read("Table/DuvUrovuDe.sqlite"), junk);
+}

@@ -35,15 +35,20 @@ struct Process {
 // Reads the plant database as an outside reader (sqlite3 would) while the
 // station writes it.
 struct Reader {
-    QString name = QStringLiteral("whole-program-reader");
-    explicit Reader(const QString &file)
+    QString name;
+    explicit Reader(const QString &file) : name(QStringLiteral("whole-program-reader-") + file)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         db.open();
     }
-    ~Reader() { QSqlDatabase::removeDatabase(name); }
+    ~Reader() { close(); }
+    void close()
+    {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+    }
     QList<QStringList> rows(const QString &sql)
     {
         QList<QStringList> out;
@@ -142,4 +147,20 @@ TEST(WholeProgram, StationPollsTheDemoPlantAndRecordsIt)
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(station.p.state(), QProcess::Running);
+
+    // Stopped by SIGTERM, as a service manager or `timeout` stops it: the
+    // shutdown of the Exit command runs, the lock file goes, the write-ahead
+    // log is merged and every event recorded before the signal is kept.
+    const int before = reader.rows("SELECT count(*) FROM YX" + today).value(0).value(0).toInt();
+    ASSERT_GT(before, 0);
+    reader.close();
+    station.p.terminate();
+    ASSERT_TRUE(station.p.waitForFinished(20000));
+    EXPECT_EQ(station.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(station.p.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(plant.file("QELscada_DEDEDEVOZ.lock")));
+    EXPECT_FALSE(QFileInfo::exists(plant.file("Table/DuvUrovuDe.sqlite-wal")));
+    Reader after(plant.file("Table/DuvUrovuDe.sqlite"));
+    EXPECT_EQ(after.rows("PRAGMA integrity_check").value(0).value(0), "ok");
+    EXPECT_GE(after.rows("SELECT count(*) FROM YX" + today).value(0).value(0).toInt(), before);
 }

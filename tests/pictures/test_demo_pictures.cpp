@@ -5,11 +5,13 @@
 #include "acquisition/PointModel.h"
 #include "pictures/PictureFile.h"
 #include "pictures/PictureTreeFile.h"
+#include "store/Database.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 #include <QMovie>
 #include <QSet>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -72,4 +74,33 @@ TEST(DemoPictures, ThreeLinkedPicturesUseEveryKindBoundToThePlant)
         listed << n.text;
     EXPECT_EQ(listed, names);
     EXPECT_GT(QFile(plant.file("Sound.wav")).size(), 8000 * 2 * 20);
+}
+
+// Writing the demo plant again keeps what the station recorded there and the
+// configuration as one set (not doubled); --fresh starts the database over.
+TEST(DemoPlant, ExistingPlantKeepsItsHistoryUnlessFresh)
+{
+    TempPlant plant;
+    ASSERT_TRUE(scadactl::WriteDemoPlant(plant.path()).ok);
+    auto count = [&](const QString &sql) {
+        Database db(plant.path());
+        EXPECT_TRUE(db.open());
+        QSqlQuery q = db.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int units = count("SELECT count(*) FROM FtuTable");
+    {
+        Database db(plant.path());
+        ASSERT_TRUE(db.open());
+        db.exec("CREATE TABLE YX20261211 AS SELECT * FROM YxDataTable");
+        db.exec("INSERT INTO YX20261211 (\"Index\", FtuName) VALUES (1, 'Intake')");
+    }
+    ASSERT_TRUE(scadactl::WriteDemoPlant(plant.path()).ok);
+    EXPECT_EQ(count("SELECT count(*) FROM YX20261211"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM FtuTable"), units);
+    EXPECT_EQ(count("SELECT count(*) FROM MainTable"), 1);
+
+    ASSERT_TRUE(scadactl::WriteDemoPlant(plant.path(), true).ok);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'YX20261211'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM FtuTable"), units);
 }

@@ -606,3 +606,30 @@ TEST(Instruments, KnobFollowsTheMouseAndReportsTheEnd)
     QTest::mouseClick(&knob, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(finished.size(), 1);
 }
+
+// A unit that stops answering shows its error colour and says since when in
+// its hints, until it answers again.
+TEST(LiveRefresh, SilentUnitShowsItsErrorColourUntilItAnswers)
+{
+    Live t;
+    PictureDocument doc;
+    add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);
+    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);
+    t.load(doc);
+    t.feed(reply(0x00, 0x00));
+    auto &ftu = static_cast<TfrFtuView &>(t.obj(0));
+    ASSERT_EQ(ftu.UnitState, 1);
+
+    const TFtuRec &unit = t.rt->model().stations[0].units[0];
+    for (int i = 0; i < 600 && !unit.silentSince.isValid(); ++i)
+        t.sched.advance(100);
+    ASSERT_TRUE(unit.silentSince.isValid());
+    EXPECT_EQ(ftu.UnitState, 2);
+    const QString since = "no reply since " + unit.silentSince.time().toString("hh:mm:ss");
+    EXPECT_TRUE(t.live->HintFor(ftu).text.endsWith(since)) << t.live->HintFor(ftu).text.toStdString();
+    EXPECT_TRUE(t.live->HintFor(t.obj(1)).text.endsWith(since));
+
+    t.feed(reply(0x00, 0x00));
+    EXPECT_EQ(ftu.UnitState, 1);
+    EXPECT_FALSE(t.live->HintFor(ftu).text.contains("no reply"));
+}

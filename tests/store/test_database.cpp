@@ -6,8 +6,12 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace scada;
 
@@ -160,7 +164,9 @@ TEST(CreateDataBase, DirectoryThatCannotBeCreatedRaisesCannotCreate)
     }
 }
 
-TEST(CreateDataBase, UnusableDatabaseFileShowsNoBdeAndCreatesNothing)
+// "No BDE,Install it!" is kept for a missing SQLite driver; a file that is
+// there but unusable is named with what is wrong and what to do.
+TEST(CreateDataBase, UnusableDatabaseFileIsNamedAndNothingIsCreated)
 {
     for (bool asFolder : {true, false}) {
         SCOPED_TRACE(asFolder ? "file is a folder" : "file is not a database");
@@ -174,7 +180,12 @@ TEST(CreateDataBase, UnusableDatabaseFileShowsNoBdeAndCreatesNothing)
         FakePrompt prompt;
         Database db(dir.path());
         EXPECT_FALSE(CreateDataBase(db, prompt));
-        EXPECT_EQ(prompt.texts(), QStringList({"No BDE,Install it!"}));
+        ASSERT_EQ(prompt.texts().size(), 1);
+        const QString file = QDir::toNativeSeparators(dir.file("Table/DuvUrovuDe.sqlite"));
+        EXPECT_TRUE(prompt.texts().first().startsWith("database damaged: " + file + " ("))
+            << prompt.texts().first().toStdString();
+        EXPECT_TRUE(prompt.texts().first().endsWith(
+            "); restore it from a backup or move it away to start a new one"));
         EXPECT_FALSE(db.isOpen());
         EXPECT_TRUE(db.tables().isEmpty());
         if (!asFolder) {
@@ -303,4 +314,33 @@ TEST(DatabaseTransaction, UncommittedWorkIsRolledBackCommittedWorkIsSeenByOthers
     const auto rows = other.rows("YcDataTable");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows[0]["Value"].toDouble(), 1.5);
+}
+
+// The plant database holds the units' control passwords: its file and the
+// -wal and -shm files SQLite makes beside it are the owner's only, also when
+// the process runs with a permissive umask, and an older 0644 file is
+// tightened when it is opened.
+TEST(CreateDataBase, DatabaseFilesAreOwnerOnly)
+{
+    const mode_t oldMask = ::umask(0022);
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing 0644 file" : "new plant");
+        TempPlant dir;
+        const QString file = dir.file("Table/DuvUrovuDe.sqlite");
+        if (existing) {
+            ASSERT_TRUE(QDir(dir.path()).mkpath("Table"));
+            dir.write("Table/DuvUrovuDe.sqlite", {});
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        FakePrompt prompt;
+        Database db(dir.path());
+        ASSERT_TRUE(CreateDataBase(db, prompt));
+        db.exec("CREATE TABLE probe (x)");
+        for (const QString &f : {file, file + "-wal", file + "-shm"}) {
+            ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+            EXPECT_EQ(QFile::permissions(f) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                      QFile::Permissions()) << f.toStdString();
+        }
+    }
+    ::umask(oldMask);
 }

@@ -115,7 +115,7 @@ QList<DemoUnit> demoUnits()
 
 } // namespace
 
-DemoPlantResult WriteDemoPlant(const QString &dir)
+DemoPlantResult WriteDemoPlant(const QString &dir, bool fresh)
 {
     DemoPlantResult result;
     QDir plant(dir);
@@ -123,9 +123,11 @@ DemoPlantResult WriteDemoPlant(const QString &dir)
         result.error = QStringLiteral("cannot create %1/Table").arg(dir);
         return result;
     }
-    QFile::remove(plant.filePath(QStringLiteral("Table/DuvUrovuDe.sqlite")));
-    QFile::remove(plant.filePath(QStringLiteral("Table/DuvUrovuDe.sqlite-wal")));
-    QFile::remove(plant.filePath(QStringLiteral("Table/DuvUrovuDe.sqlite-shm")));
+    if (fresh) {
+        QFile::remove(plant.filePath(QStringLiteral("Table/DuvUrovuDe.sqlite")));
+        QFile::remove(plant.filePath(QStringLiteral("Table/DuvUrovuDe.sqlite-wal")));
+        QFile::remove(plant.filePath(QStringLiteral("Table/DuvUrovuDe.sqlite-shm")));
+    }
 
     FakePrompt prompt;
     Database db(dir);
@@ -136,6 +138,9 @@ DemoPlantResult WriteDemoPlant(const QString &dir)
         }
         const QString station = QStringLiteral("Riverside");
         Transaction tx(db);
+        // The configuration is written anew; what the plant recorded stays.
+        for (const char *table : {"MainTable", "FtuTable", "YcTable", "YxTable", "YmTable"})
+            db.emptyTable(QLatin1String(table));
         db.insert(QStringLiteral("MainTable"), {{"Station", station},
                                                 {"QuDong", "COM1"},
                                                 {"Type", 0},

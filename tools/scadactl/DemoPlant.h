@@ -16,6 +16,8 @@ struct DemoPlantResult {
 
 // Writes the plant into dir (the database, Blocks.inf, qelsim-plant.json).
 // An existing plant database is replaced.
-DemoPlantResult WriteDemoPlant(const QString &dir);
+// An existing plant keeps its database and what it recorded (the
+// configuration rows are written anew); fresh starts the database over.
+DemoPlantResult WriteDemoPlant(const QString &dir, bool fresh = false);
 
 } // namespace scadactl

@@ -14,8 +14,8 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
-    if (args.size() == 2 && args.first() == "demo-plant") {
-        const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(args[1]);
+    if ((args.size() == 2 || (args.size() == 3 && args[2] == "--fresh")) && args.first() == "demo-plant") {
+        const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(args[1], args.size() == 3);
         if (!r.ok) {
             err << "scadactl: " << r.error << "\n";
             return 1;
@@ -24,6 +24,6 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
-           "       scadactl demo-plant DIR\n";
+           "       scadactl demo-plant DIR [--fresh]\n";
     return 2;
 }

@@ -108,18 +108,26 @@ TFormTongXun::TFormTongXun(StationRuntime &rt, Prompt *prompt, QWidget *parent)
 
     connect(&m_rt, &StationRuntime::monitorFrame, this,
             [this](const QString &text, int length, quint8 sum) { UpdateCommMonitor(length, text, sum); });
-    connect(&m_rt, &StationRuntime::badFramesChanged, this, [this](quint32 bad) {
-        m_errors->setText(QString::number(bad));
+    // The error figure counts bad frames and polls that went unanswered.
+    connect(&m_rt, &StationRuntime::badFramesChanged, this, [this] {
+        m_errors->setText(QString::number(errorCount()));
         m_com->setText(m_rt.portName());
     });
+    connect(&m_rt, &StationRuntime::timeoutsChanged, this, [this] { showCounters(); });
     showCounters();
+}
+
+quint32 TFormTongXun::errorCount() const
+{
+    return m_rt.badFramesCount() + m_rt.timeoutCount();
 }
 
 void TFormTongXun::showCounters()
 {
     m_frames->setText(QString::number(m_rt.framesCount()));
-    m_errors->setText(QString::number(m_rt.badFramesCount()));
-    m_percent->setText(percentText(m_rt.badFramesCount(), m_rt.framesCount()));
+    m_errors->setText(QString::number(errorCount()));
+    // Unanswered polls are exchanges too.
+    m_percent->setText(percentText(errorCount(), m_rt.framesCount() + m_rt.timeoutCount()));
     m_chars->setText(QString::number(m_rt.totalBytes()));
     m_com->setText(m_rt.portName());
 }

@@ -58,6 +58,7 @@ protected:
 
 private:
     void showCounters();
+    quint32 errorCount() const;
 
     StationRuntime &m_rt;
     Prompt *m_prompt;

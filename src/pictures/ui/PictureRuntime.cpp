@@ -7,11 +7,13 @@
 #include "pictures/ui/LivePicture.h"
 #include "platform/TimerService.h"
 
+
 #include <QAction>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 
 namespace scada {
@@ -441,7 +443,8 @@ void PictureRuntime::RefreshPicture(int unit)
                 if (u->mark < 1)
                     break;
                 auto *f = static_cast<TfrFtuView *>(o);
-                const int state = u->yx[11].state ? 2 : 1;
+                // A unit that stopped answering shows its error colour too.
+                const int state = u->yx[11].state || u->silentSince.isValid() ? 2 : 1;
                 changed = f->UnitState != state;
                 f->UnitState = state;
                 break;
@@ -533,6 +536,11 @@ PictureRuntime::Hint PictureRuntime::HintFor(const TfrView &o) const
         }
     } catch (const std::out_of_range &) {
         h = Hint{}; // a point the unit does not have: no hint
+    }
+    // The values of a unit that stopped answering are its last ones.
+    if (!h.text.isEmpty() && u->silentSince.isValid()) {
+        h.text += CR + QStringLiteral("no reply since ") + u->silentSince.time().toString(QStringLiteral("hh:mm:ss"));
+        h.size = QSize(std::max(h.size.width(), 150), h.size.height() + 20);
     }
     return h;
 }

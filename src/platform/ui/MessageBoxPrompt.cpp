@@ -17,6 +17,24 @@ void MessageBoxPrompt::information(const QString &text, const QString &caption)
     QMessageBox::information(m_parent, captionOr(caption), text);
 }
 
+void MessageBoxPrompt::notice(const QString &text, const QString &caption)
+{
+    m_notices.removeAll(nullptr);
+    for (const QPointer<QMessageBox> &open : std::as_const(m_notices)) {
+        if (open->text() == text) {
+            open->raise();
+            return;
+        }
+    }
+    auto *box = new QMessageBox(QMessageBox::Information, captionOr(caption), text, QMessageBox::Ok, m_parent);
+    box->setObjectName(QStringLiteral("NoticeBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    m_notices.append(box);
+}
+
 void MessageBoxPrompt::warning(const QString &text, const QString &caption)
 {
     QMessageBox::warning(m_parent, captionOr(caption), text);

@@ -3,6 +3,10 @@
 
 #include "platform/Prompt.h"
 
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+
 class QWidget;
 
 namespace scada {
@@ -17,9 +21,13 @@ public:
     void error(const QString &text, const QString &caption = {}) override;
     bool yesNo(const QString &text, const QString &caption = {}) override;
     PromptAnswer yesNoCancel(const QString &text, const QString &caption = {}) override;
+    // A box that is not modal; while one with the same text is open no
+    // second one is stacked on it.
+    void notice(const QString &text, const QString &caption = {}) override;
 
 private:
     QWidget *m_parent;
+    QList<QPointer<QMessageBox>> m_notices;
 };
 
 } // namespace scada

@@ -1,0 +1,77 @@
+// The communication error log: one CommErrorTable row per unit that goes
+// silent, written through the runtime's supervision.
+
+#include "acquisition/CommErrorLog.h"
+#include "acquisition/StationRuntime.h"
+
+#include "platform/ManualScheduler.h"
+#include "platform/Prompt.h"
+#include "store/Database.h"
+#include "store/StoreSetup.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace scada;
+
+namespace {
+
+QByteArray dataReply(uint8_t address)
+{
+    Frame f{};
+    f[0] = 0xAA;
+    f[1] = address;
+    f[2] = 0x09;
+    SealFrame(f);
+    return toBytes(f);
+}
+
+} // namespace
+
+TEST(CommErrorLog, EachOutageOfAUnitIsOneRow)
+{
+    TempPlant plant;
+    QDir(plant.path()).mkpath("Table");
+    Database db(plant.path());
+    ASSERT_TRUE(db.open());
+    CreateDatabaseTable(db);
+    plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
+    ManualScheduler sched;
+    FakeBytePort port;
+    FakePrompt prompt;
+    StationRuntime rt(plant.path(), &db, &port, &sched, &sched, &prompt);
+    CommErrorLog log(rt, db);
+
+    PointModel m;
+    m.stationCount = 1;
+    m.stations.resize(1);
+    m.stations[0].name = "Works";
+    m.stations[0].portName = "COM1";
+    TFtuRec u;
+    u.name = "Intake";
+    u.address = 7;
+    u.mark = 1;
+    m.stations[0].units.push_back(u);
+    rt.InstallPointModel(m);
+
+    // Silent for ten seconds (several unanswered polls), then answering,
+    // then silent again.
+    sched.advance(10000);
+    port.writes.clear();
+    while (port.writes.isEmpty())
+        sched.advance(100);
+    port.feed(dataReply(7));
+    sched.advance(10000);
+
+    const QList<QVariantMap> rows = db.rows("CommErrorTable");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value("Index").toInt(), 1);
+    EXPECT_EQ(rows[1].value("Index").toInt(), 2);
+    EXPECT_EQ(rows[0].value("QelName").toString(), "Intake");
+    EXPECT_EQ(rows[0].value("QelAddress").toInt(), 7);
+    EXPECT_EQ(rows[0].value("Date").toDate(), QDate(2008, 3, 25));
+    EXPECT_EQ(rows[0].value("Time").toTime(), QTime(14, 7, 10));
+    EXPECT_GT(rows[1].value("Time").toTime(), rows[0].value("Time").toTime());
+}
