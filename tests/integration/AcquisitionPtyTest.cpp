@@ -123,3 +123,44 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
     ASSERT_TRUE(waitFor([&] { return logged.size() > at + 2; }, 3000));
     EXPECT_EQ(uint8_t(logged[at + 1][1]), 2);
 }
+
+// The far end of the line goes away (the simulator stopped: its pty is gone)
+// and comes back on a new pty that ComPorts.ini names: the station survives,
+// reports the outage once while it retries, and polls again by itself.
+TEST(AcquisitionPty, LineLossIsSurvivedAndPollingResumesOnTheNewPty)
+{
+    TempPlant plant;
+    QDir(plant.path()).mkpath("Table");
+    Database db(plant.path());
+    ASSERT_TRUE(db.open());
+    CreateDatabaseTable(db);
+    buildPlantTables(db);
+
+    auto bench = std::make_unique<SimBench>(kPlant, plant.path());
+    ASSERT_FALSE(HasFailure());
+    QObject owner;
+    QtTimerService timers(&owner);
+    SystemClock clock;
+    FakePrompt prompt;
+    CountingSerialPort port;
+    StationRuntime rt(plant.path(), &db, &port, &timers, &clock, &prompt);
+    rt.LoadPointModel();
+    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(waitFor([&] { return bench->frames.size() >= 3; }, 5000));
+
+    bench.reset();
+    auto outages = [&] { return rt.messages().filter("cannot be opened").size(); };
+    ASSERT_TRUE(waitFor([&] { return rt.lineDown(); }, 10000)) << rt.messages().join('\n').toStdString();
+    EXPECT_TRUE(rt.panelText(0).startsWith("Cannot open COM1"));
+    const int opens = port.opens;
+    ASSERT_TRUE(waitFor([&] { return port.opens >= opens + 2; }, 10000)) << "the port is tried again";
+    EXPECT_EQ(outages(), 1) << rt.messages().join('\n').toStdString();
+    EXPECT_TRUE(rt.messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
+
+    auto back = std::make_unique<SimBench>(kPlant, plant.path());
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitFor([&] { return back->frames.size() >= 3; }, 10000)) << "polling resumed";
+    EXPECT_EQ(port.device(), back->line.slavePath());
+    EXPECT_FALSE(rt.lineDown());
+    EXPECT_EQ(outages(), 1);
+}

@@ -107,6 +107,9 @@ struct Live {
     {
         sched.define("Timer4", 400, [] {});
         rt = std::make_unique<StationRuntime>(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+        // The objects refresh from the replies the tests hand over; the line
+        // stays closed, so that no poll goes unanswered meanwhile.
+        port.failOpen = true;
         rt->InstallPointModel(plantModel());
         PictureRuntimeEnvironment le;
         le.window = &window;
@@ -621,6 +624,8 @@ TEST(LiveRefresh, SilentUnitShowsItsErrorColourUntilItAnswers)
     ASSERT_EQ(ftu.UnitState, 1);
 
     const TFtuRec &unit = t.rt->model().stations[0].units[0];
+    t.port.failOpen = false;
+    ASSERT_TRUE(t.rt->OpenPort());
     for (int i = 0; i < 600 && !unit.silentSince.isValid(); ++i)
         t.sched.advance(100);
     ASSERT_TRUE(unit.silentSince.isValid());
