@@ -213,19 +213,29 @@ void StationRuntime::ClosePort()
 // line), and tried again every kLineRetryMs until it opens.
 void StationRuntime::lineLost(const QString &name)
 {
+    if (!m_lineDown)
+        m_lineWatchTicks = 0;
     m_lineDown = true;
     reportOpenFailure(name);
     scheduleLineRetry();
 }
 
+// While the port is down the poll timer, which also keeps the clock of the
+// status bar, is stopped: the watch ticks every second for the clock and
+// tries the port every kLineRetryMs.
 void StationRuntime::scheduleLineRetry()
 {
     if (m_closing || m_lineRetryId >= 0)
         return;
-    m_lineRetryId = scheduleOn(m_timers, m_pendingShots, kLineRetryMs, [this] {
+    m_lineRetryId = scheduleOn(m_timers, m_pendingShots, kLineRetryMs / 2, [this] {
         m_lineRetryId = -1;
         if (m_closing || !m_lineDown || m_port->isOpen())
             return;
+        showClock();
+        if (++m_lineWatchTicks % 2) {
+            scheduleLineRetry();
+            return;
+        }
         // A modem station redials from its own schedule once the port is back.
         RestartLink();
     });

@@ -231,7 +231,8 @@ private:
     bool m_portResult = false;
     bool m_openFailureShown = false; // one message per run of failed opens
     bool m_lineDown = false;
-    int m_lineRetryId = -1;          // pending retry of a port that is down
+    int m_lineRetryId = -1;          // pending watch tick of a port that is down
+    int m_lineWatchTicks = 0;
     bool m_inLineEvent = false;      // a line event is being handled
     qint64 m_burstStart = 0;
     int m_burstReopens = 0;

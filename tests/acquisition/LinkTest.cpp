@@ -252,7 +252,13 @@ TEST_F(Link, LostDeviceIsTriedAgainAndFoundUnderItsNewName)
     EXPECT_FALSE(port.isOpen());
     EXPECT_TRUE(rt->lineDown());
     EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    QStringList clock;
+    QObject::connect(rt.get(), &StationRuntime::statusTextChanged, [&](int panel, const QString &text) {
+        if (panel == 5)
+            clock << text;
+    });
     sched.advance(20000);
+    EXPECT_EQ(clock.size(), 20) << "the clock goes on every second while the line is down";
     EXPECT_EQ(port.openCount - opens, 1 + 10) << "one try every two seconds";
     EXPECT_TRUE(port.writes.isEmpty());
     ASSERT_EQ(rt->messages().size(), 1) << rt->messages().join('\n').toStdString();
