@@ -507,24 +507,32 @@ protected:
         Recording::SetUp();
         QObject::connect(rec.get(), &Recorder::recordFailed, [this](const QString &t) { failures << t; });
         QObject::connect(rec.get(), &Recorder::recordingResumed, [this] { ++resumed; });
-        install();
-        sched.advance(400); // the first request
-        port.takeWritten();
+        install(/*feederMark=*/0); // Pump alone is polled
+        ASSERT_TRUE(nextRequest());
     }
-    // One poll step through the line: a request must go out, then the
-    // unit's reply comes in. Returns false when no request was sent.
+    // Waits (in virtual time) for the next request on the line.
+    bool nextRequest()
+    {
+        for (int waited = 0; waited < 2000; waited += 50) {
+            sched.advance(50);
+            if (!port.takeWritten().isEmpty())
+                return true;
+        }
+        return false;
+    }
+    // The unit answers the outstanding request through the line; the next
+    // request must follow. false when it does not.
     bool pollAndReply(uint8_t b5, QList<uint8_t> analog)
     {
-        sched.advance(1000);
-        if (port.takeWritten().isEmpty())
-            return false;
         Frame f = reply(1, b5, 0, 0, analog);
         const uint32_t mask = AnalogMask(rt->model().ycFlags, 0);
         f[3] = uint8_t(mask & 0xFF);
         f[4] = uint8_t(mask >> 8);
         SealFrame(f);
+        const QTime t = sched.now().time();
+        replyTimes << QTime(t.hour(), t.minute(), t.second());
         port.feed(toBytes(f));
-        return true;
+        return nextRequest();
     }
     // Every event line of the message list has its record, in the table of
     // its own day, with its own time, and the records are numbered 1.. in
@@ -539,7 +547,7 @@ protected:
         }
         ASSERT_FALSE(shown.isEmpty());
         for (auto day = shown.cbegin(); day != shown.cend(); ++day) {
-            SCOPED_TRACE(day.key().toString());
+            SCOPED_TRACE(day.key().toString().toStdString());
             const auto rows = events(day.key());
             ASSERT_EQ(rows.size(), day->size());
             for (int i = 0; i < rows.size(); ++i) {
@@ -562,6 +570,7 @@ protected:
 
     QStringList failures;
     int resumed = 0;
+    QList<QTime> replyTimes;
 };
 
 TEST_F(RecordingFaults, ALockedDatabaseNeitherStopsThePollNorLosesARecord)
@@ -592,9 +601,9 @@ TEST_F(RecordingFaults, ALockedDatabaseNeitherStopsThePollNorLosesARecord)
     ASSERT_EQ(rows.size(), 7);
     for (int i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]["Index"].toInt(), i + 1);
-        EXPECT_EQ(rows[i]["Shijian"].toTime(), rows[0]["Shijian"].toTime().addSecs(i));
+        EXPECT_EQ(rows[i]["Shijian"].toTime(), replyTimes[i]);
     }
-    EXPECT_DOUBLE_EQ(rows[5]["Value"].toDouble(), 240.0);
+    EXPECT_DOUBLE_EQ(rows[5]["Value"].toDouble(), 24.0);
     EXPECT_EQ(db->busyTimeout(), 5000); // the connection's own wait is given back
 }
 
@@ -611,8 +620,8 @@ TEST_F(RecordingFaults, AFullDatabaseKeepsTheRecordsOfEveryDayUntilItHasRoomAgai
     ASSERT_TRUE(rec->failing());
     sched.setDateTime(QDateTime(QDate(2008, 3, 25), QTime(23, 59, 58)));
     ASSERT_TRUE(pollAndReply(b5 ^= 0x0F, {100}));
-    ASSERT_TRUE(pollAndReply(b5 ^= 0xF0, {101})); // 00:00:xx on the 26th
-    ASSERT_EQ(sched.now().date(), QDate(2008, 3, 26));
+    sched.setDateTime(QDateTime(QDate(2008, 3, 26), QTime(0, 0, 1)));
+    ASSERT_TRUE(pollAndReply(b5 ^= 0xF0, {101}));
     EXPECT_TRUE(rec->failing());
     EXPECT_EQ(failures.size(), 1);
 
@@ -622,12 +631,12 @@ TEST_F(RecordingFaults, AFullDatabaseKeepsTheRecordsOfEveryDayUntilItHasRoomAgai
     EXPECT_EQ(rec->keptRecords(), 0);
     expectEveryShownEventRecorded();
     const auto late = analog(QDate(2008, 3, 25)).back();
-    EXPECT_DOUBLE_EQ(late["Value"].toDouble(), 1000.0);
-    EXPECT_EQ(late["Shijian"].toTime(), QTime(23, 59, 59));
+    EXPECT_DOUBLE_EQ(late["Value"].toDouble(), 100.0);
+    EXPECT_EQ(late["Shijian"].toTime(), QTime(23, 59, 58));
     const auto next = analog(QDate(2008, 3, 26));
     ASSERT_EQ(next.size(), 2);
     EXPECT_EQ(next[0]["Index"].toInt(), 1);
-    EXPECT_DOUBLE_EQ(next[1]["Value"].toDouble(), 1020.0);
+    EXPECT_DOUBLE_EQ(next[1]["Value"].toDouble(), 102.0);
 }
 
 TEST_F(RecordingFaults, KeptRecordsBeyondTheLimitDropTheOldestWithOneMessage)

@@ -218,6 +218,7 @@ TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutH
 {
     form->show();
     Recorder &rec = form->recorder();
+    const auto promptsBefore = prompt.shown.size(); // the start's own messages
     emit rec.recordFailed("INSERT: database or disk is full");
     // Logged before anything else runs; no box yet, and never a modal one.
     QFile log(plant.path() + "/except.txt");
@@ -225,7 +226,7 @@ TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutH
     const QString logged = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(logged.contains("EDBEngineError")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("INSERT: database or disk is full"));
-    EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_EQ(prompt.shown.size(), promptsBefore);
     EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 0);
 
     QCoreApplication::processEvents();
@@ -250,5 +251,5 @@ TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutH
     emit rec.recordFailed("BEGIN IMMEDIATE: database is locked");
     QCoreApplication::processEvents();
     EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 1);
-    EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_EQ(prompt.shown.size(), promptsBefore);
 }
