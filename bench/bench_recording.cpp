@@ -247,7 +247,9 @@ BENCHMARK(BM_RecordReplyFull)
     ->Arg(1000000)
     ->ArgNames({"table_rows"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true); // the fsync varies: compare medians
 
 void BM_RecordReplyNormal(benchmark::State &state)
 {
