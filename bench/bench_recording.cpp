@@ -1,14 +1,24 @@
 // Recording cost of a 20-channel unit that changes every input and every
 // analog channel on every reply: 20 event records and 12 analog rows, with
 // their message lines, written in one transaction per reply on a real
-// database file (WAL, synchronous=FULL).
+// database file (WAL).
 //
-// BM_RecorderReplies: the recorder alone; items/s are records per second.
+// BM_RecordReplyFull: the recorder alone with synchronous=FULL, wall time
+// per reply; the table_rows argument pre-fills today's tables, as late in a
+// busy day. The time should not grow with the rows already there.
+// BM_RecordReplyNormal: the same with synchronous=NORMAL (no fsync at
+// commit): the CPU column is the work the code itself does per reply.
+// BM_CommitFloor: one tiny row per transaction with synchronous=FULL: the
+// cost of the commit's fsync alone, below which no reply can be recorded.
 // BM_MasterWorkPerReply: the whole master path per reply (bytes in, frame
-// assembly, checksum, decoding, recording, next request out).
+// assembly, checksum, decoding, recording with synchronous=NORMAL, next
+// request out); the CPU column is the station's work per exchange.
 // wire_ratio is the time per reply divided by the 54 ms that one
 // request/reply pair takes on the wire at 9600 baud (below 1 keeps up).
-// The table_rows argument pre-fills today's tables, as late in a busy day.
+//
+// A pre-filled database is built once per process and size (one
+// transaction, one prepared statement, no journal) and copied for each
+// benchmark that needs it.
 
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
@@ -20,8 +30,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 using namespace scada;
 
@@ -73,8 +89,85 @@ QByteArray replyFrame(bool on)
     return toBytes(f);
 }
 
+QString benchRoot()
+{
+    static QTemporaryDir root(QDir::currentPath() + "/bench-recording-XXXXXX");
+    return root.path();
+}
+
+// A database file with the start-up tables and `rows` rows in each of
+// today's YX and YC tables; built once per size.
+QString prefilledFile(int rows)
+{
+    static std::map<int, QString> built;
+    auto it = built.find(rows);
+    if (it != built.end())
+        return it->second;
+    const QString dir = benchRoot() + QString("/template-%1").arg(rows);
+    QDir(dir).mkpath("Table");
+    ManualScheduler clock;
+    FakePrompt prompt;
+    {
+        Database db(dir);
+        db.open();
+        CreateDatabaseTable(db);
+        DailyTables daily(db, prompt, clock);
+        daily.EnsureDailyTable(1);
+        daily.EnsureDailyTable(3);
+    }
+    if (rows > 0) {
+        const QDate day = clock.now().date();
+        const QString yx = DailyTableName(1, day).chopped(3);
+        const QString yc = DailyTableName(3, day).chopped(3);
+        const QString name = QString("bench-fill-%1").arg(rows);
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", name);
+            raw.setDatabaseName(dir + "/Table/DuvUrovuDe.sqlite");
+            raw.open();
+            QSqlQuery q(raw);
+            q.exec("PRAGMA journal_mode=OFF");
+            q.exec("PRAGMA synchronous=OFF");
+            raw.transaction();
+            QSqlQuery ex(raw), ey(raw);
+            ex.prepare(QString("INSERT INTO \"%1\" (\"Index\", Station, FtuName, Point, Riqi, Shijian, Property, "
+                               "StateChange, Level, Days) VALUES (?, 'Bench', ?, ?, ?, ?, 'Feeder', ?, 0, 30)")
+                           .arg(yx));
+            ey.prepare(QString("INSERT INTO \"%1\" (\"Index\", Station, FtuName, PointName, Riqi, Shijian, Value, "
+                               "SjType) VALUES (?, 'Bench', ?, ?, ?, ?, ?, 1)")
+                           .arg(yc));
+            const QString riqi = day.toString("yyyy-MM-dd");
+            for (int i = 1; i <= rows; ++i) {
+                const QString unit = QString("Q%1").arg(i % 61 + 1);
+                const QString time = QTime(0, 0).addSecs(i % 86400).toString("HH:mm:ss");
+                ex.addBindValue(i);
+                ex.addBindValue(unit);
+                ex.addBindValue(QString("Input%1").arg(i % 20));
+                ex.addBindValue(riqi);
+                ex.addBindValue(time);
+                ex.addBindValue(i % 2 ? QString("from Off to On") : QString("from On to Off"));
+                ey.addBindValue(i);
+                ey.addBindValue(unit);
+                ey.addBindValue(QString("Analog%1").arg(i % 12));
+                ey.addBindValue(riqi);
+                ey.addBindValue(time);
+                ey.addBindValue(double(i % 1000) / 4);
+                if (!ex.exec() || !ey.exec()) {
+                    qFatal("prefill: %s", qPrintable(ex.lastError().text() + ey.lastError().text()));
+                }
+            }
+            raw.commit();
+            ex = QSqlQuery();
+            ey = QSqlQuery();
+            q = QSqlQuery();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    return built[rows] = dir + "/Table/DuvUrovuDe.sqlite";
+}
+
 struct Plant {
-    QTemporaryDir dir{QDir::currentPath() + "/bench-recording-XXXXXX"};
+    QString path;
     ManualScheduler sched;
     FakeBytePort port;
     FakePrompt prompt;
@@ -84,31 +177,34 @@ struct Plant {
 
     explicit Plant(int prefill)
     {
-        QDir(dir.path()).mkpath("Table");
-        db = std::make_unique<Database>(dir.path());
+        static int counter = 0;
+        path = benchRoot() + QString("/plant-%1").arg(++counter);
+        QDir(path).mkpath("Table");
+        QFile::copy(prefilledFile(prefill), path + "/Table/DuvUrovuDe.sqlite");
+        db = std::make_unique<Database>(path);
         db->open();
-        CreateDatabaseTable(*db);
-        rt = std::make_unique<StationRuntime>(dir.path(), db.get(), &port, &sched, &sched, &prompt);
+        rt = std::make_unique<StationRuntime>(path, db.get(), &port, &sched, &sched, &prompt);
         rec = std::make_unique<Recorder>(*rt, *db, prompt, sched, sched);
         rt->InstallPointModel(twentyChannelPlant());
-        DailyTables daily(*db, prompt, sched);
-        daily.EnsureDailyTable(1);
-        daily.EnsureDailyTable(3);
-        if (prefill > 0) {
-            Transaction t(*db);
-            for (int i = 1; i <= prefill; ++i) {
-                db->insert(daily.currentDailyTable(1), {{"Index", i}, {"Station", "Bench"}, {"Point", "Old"}});
-                db->insert(daily.currentDailyTable(3), {{"Index", i}, {"Station", "Bench"}, {"Value", 1.0}});
-            }
-            t.commit();
-        }
     }
     qint64 records() const
     {
         return db->recordCount(DailyTableName(1, sched.now().date()))
                + db->recordCount(DailyTableName(3, sched.now().date()));
     }
+    void synchronous(const char *mode) { db->exec(QString("PRAGMA synchronous=%1").arg(mode)); }
 };
+
+// One plant per benchmark and size, kept for the process (the benchmark
+// runs its function several times while it settles the iteration count).
+Plant &plant(const char *bench, int prefill)
+{
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Plant>> plants;
+    auto &p = plants[{bench, prefill}];
+    if (!p)
+        p = std::make_unique<Plant>(prefill);
+    return *p;
+}
 
 void wireRatio(benchmark::State &state)
 {
@@ -116,20 +212,21 @@ void wireRatio(benchmark::State &state)
         kWireSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_RecorderReplies(benchmark::State &state)
+void recordReplies(benchmark::State &state, Plant &p)
 {
-    Plant p(int(state.range(0)));
     TFtuRec &u = p.rt->model().station()->units[0];
     const qint64 before = p.records();
     long n = 0;
     for (auto _ : state) {
-        const bool on = (n++ & 1) == 0;
+        // Alternate from the unit's present state so that every reply changes all.
+        const bool on = !u.yx[0].previous;
         for (int ch = 0; ch < kChannels; ++ch)
             u.yx[ch].state = on;
         for (int ch = 0; ch < 12; ++ch)
             u.yc[ch].value = on ? 100 + ch : 50 + ch;
         p.rec->RecordDigitalChanges(0, 0, "12:00:00");
         p.rec->RecordAnalogHistory(1);
+        ++n;
     }
     const qint64 written = p.records() - before;
     if (written != n * 32)
@@ -137,27 +234,72 @@ void BM_RecorderReplies(benchmark::State &state)
     state.SetItemsProcessed(written);
     wireRatio(state);
 }
-BENCHMARK(BM_RecorderReplies)->Arg(0)->Arg(100000)->ArgNames({"table_rows"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RecordReplyFull(benchmark::State &state)
+{
+    Plant &p = plant("full", int(state.range(0)));
+    p.synchronous("FULL");
+    recordReplies(state, p);
+}
+BENCHMARK(BM_RecordReplyFull)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->ArgNames({"table_rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true); // the fsync varies: compare medians
+
+void BM_RecordReplyNormal(benchmark::State &state)
+{
+    Plant &p = plant("normal", int(state.range(0)));
+    p.synchronous("NORMAL");
+    recordReplies(state, p);
+}
+BENCHMARK(BM_RecordReplyNormal)
+    ->Arg(0)
+    ->Arg(1000000)
+    ->ArgNames({"table_rows"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CommitFloor(benchmark::State &state)
+{
+    Plant &p = plant("floor", 0);
+    p.synchronous("FULL");
+    p.db->exec("CREATE TABLE IF NOT EXISTS Floor (n INTEGER)");
+    long n = 0;
+    for (auto _ : state) {
+        p.db->begin();
+        p.db->exec("INSERT INTO Floor (n) VALUES (?)", {qlonglong(++n)});
+        p.db->commit();
+    }
+}
+BENCHMARK(BM_CommitFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MasterWorkPerReply(benchmark::State &state)
 {
-    Plant p(int(state.range(0)));
+    Plant &p = plant("master", int(state.range(0)));
+    p.synchronous("NORMAL");
     p.sched.advance(400); // first poll out
-    const QByteArray replies[2] = {replyFrame(true), replyFrame(false)};
+    TFtuRec &u = p.rt->model().station()->units[0];
     const qint64 before = p.records();
+    const quint32 framesBefore = p.rt->framesCount();
+    const QByteArray replies[2] = {replyFrame(true), replyFrame(false)};
     long n = 0;
     for (auto _ : state) {
-        p.port.feed(replies[n++ & 1]);
+        p.port.feed(replies[u.yx[0].previous ? 1 : 0]);
+        ++n;
         if (p.port.writes.size() > 4096)
             p.port.writes.clear();
     }
     const qint64 written = p.records() - before;
-    if (written != n * 32 || p.rt->framesCount() != quint32(n))
+    if (written != n * 32 || p.rt->framesCount() - framesBefore != quint32(n))
         state.SkipWithError("not every reply was recorded");
     state.SetItemsProcessed(n);
     wireRatio(state);
 }
-BENCHMARK(BM_MasterWorkPerReply)->Arg(0)->Arg(100000)->ArgNames({"table_rows"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MasterWorkPerReply)->Arg(0)->Arg(1000000)->ArgNames({"table_rows"})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

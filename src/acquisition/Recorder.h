@@ -5,6 +5,18 @@
 // changed analog value becomes a row of the day's YC table. All records of
 // one data reply are written in one transaction.
 //
+// Records are first kept in memory, in order, each with its own date and
+// time, and written when the reply's transaction is committed. When the
+// database refuses them (locked by another program, a full disk) they stay
+// kept, at most kMaxKept of them (the oldest go first, with one message),
+// and are written, in order and into the table of their own day, with the
+// first commit that succeeds again. A failure never waits for anybody: it is
+// put in the message list and reported once through recordFailed, and the
+// poll goes on.
+//
+// The next "Index" of each daily table is looked up once (the highest
+// number + 1) and then counted on in memory; which daily tables exist is
+// remembered per day.
 // The recorder attaches itself to the runtime's hooks. Previous digital
 // states and last recorded analog values live in the point model, so every
 // load of the model starts them afresh (false and 0).
@@ -15,7 +27,10 @@
 #include <QObject>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -34,6 +49,14 @@ class Recorder : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSegmentMs = 5000;
+    // Records kept while the database refuses them.
+    static constexpr int kMaxKept = 100000;
+    // Records written by one commit (the rest follow with the next ones).
+    static constexpr int kBatch = 5000;
+    // Records tried by one commit while the database refuses them.
+    static constexpr int kProbe = 100;
+    // How long a commit waits for another program's lock; none while failing.
+    static constexpr int kLockWaitMs = 200;
 
     // Installs the runtime's recordDigitalChanges and recordAnalogHistory
     // hooks and defines "Timer2" (1000 ms, not started) on timers.
@@ -65,21 +88,55 @@ public:
     void RecordAnalogHistory(int minute);
     // Every second tick: RecordAnalogHistory with the current minute.
     void Timer2Timer();
-    // Commits what is still open (closing the history tables).
+    // Commits what is still open (closing the history tables), kept
+    // records included as far as the database takes them.
     void CloseTables();
+
+    // At most this many records are kept (kMaxKept unless set).
+    void setKeptLimit(int n) { m_keptLimit = std::max(1, n); }
+    // Records waiting to be written.
+    int keptRecords() const { return int(m_kept.size()); }
+    // Records dropped because too many were waiting.
+    qint64 droppedRecords() const { return m_dropped; }
+    // true from a failed commit until one succeeds again.
+    bool failing() const { return m_failing; }
 
     // Texts of a change.
     static QString ChangeText(bool on) { return on ? QStringLiteral("from Off to On") : QStringLiteral("from On to Off"); }
 
 signals:
-    // A record could not be written; the text tells why.
+    // Records could not be written (they are kept); the text tells why.
+    // Emitted from inside the reply's handling, once per outage (and once
+    // when kept records start being dropped): a receiver must not block.
     void recordFailed(const QString &text);
+    // Writing works again after recordFailed; kept records have been written.
+    void recordingResumed();
 
 private:
+    struct KeptRecord {
+        int kind = 1; // 1 event, 3 analog
+        QDate day;
+        QVariant time;
+        QString station;
+        QString unit;
+        QString point;
+        QString property;
+        QString change;
+        int level = 0;
+        int days = 0;
+        double value = 0;
+        int sjType = 0;
+    };
+
     void beginReply();
     void commitReply();
+    void keep(KeptRecord &&r);
+    // Writes up to limit kept records in one transaction; false on failure.
+    bool flush(size_t limit);
+    void writeRecord(const KeptRecord &r);
     qint64 nextIndex(const QString &table);
-    void appended(const QString &table);
+    void reportFailure(const QString &text);
+    void addLine(const QString &text);
     void alarm(int station, int unit, int point);
 
     StationRuntime &m_rt;
@@ -89,9 +146,16 @@ private:
     DailyTables m_daily;
     AlarmSound *m_sound = nullptr;
     VideoCaptureLink *m_video = nullptr;
-    std::unique_ptr<Transaction> m_reply;
+    bool m_inReply = false;
+    QDate m_replyDay; // the date of the reply being recorded
+    bool m_ensureAnalogTable = false;
     bool m_secondTick = false;
-    QHash<QString, qint64> m_counts; // record counts of the reply's tables
+    std::deque<KeptRecord> m_kept;
+    qint64 m_dropped = 0;
+    int m_keptLimit = kMaxKept;
+    bool m_fullReported = false;
+    bool m_failing = false;
+    QHash<QString, qint64> m_next; // next "Index" per daily table (lower-case name)
 };
 
 } // namespace scada

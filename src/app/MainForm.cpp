@@ -4,6 +4,7 @@
 #include "app/AboutForm.h"
 #include "app/DragFrame.h"
 #include "common/Errors.h"
+#include "history/ExceptionLog.h"
 #include "acquisition/ui/CommMonitor.h"
 #include "acquisition/ui/FormPorts.h"
 #include "store/StoreSetup.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -540,8 +542,19 @@ void TMainForm::createRecording()
     m_recorder->pictureSoundPlaying = [this] { return m_playSoundForm->pictureSoundFlag(); };
     m_recorder->dailyTables().setTerminateHandler(
         [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
-    connect(m_recorder.get(), &Recorder::recordFailed, this,
-            [this](const QString &text) { reportError(EDBEngineError(text)); });
+    // A recording error never waits for the operator: it goes to except.txt
+    // at once (the recorder has put it in the message list and keeps the
+    // records), and one box that holds nothing tells the operator, once per
+    // outage, after the reply's handling has finished.
+    connect(m_recorder.get(), &Recorder::recordFailed, this, [this](const QString &text) {
+        AppendExceptionLog(m_programDir,
+                           FormatExceptionLogLine(m_clock.now(), QStringLiteral("EDBEngineError"), text));
+        if (m_recordFailureShown)
+            return;
+        m_recordFailureShown = true;
+        QMetaObject::invokeMethod(this, [this, text] { showRecordFailure(text); }, Qt::QueuedConnection);
+    });
+    connect(m_recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
     connect(action("MonitorClearAlarmCmd"), &QAction::triggered, this,
             [this] { MonitorClearAlarmCmdExecute(m_prompt, *m_alarmSound); });
 }
@@ -599,6 +612,18 @@ void TMainForm::createPicture()
             return;
         m_pictureRuntime->RefreshPicture(unit);
     });
+}
+
+void TMainForm::showRecordFailure(const QString &text)
+{
+    if (m_closing || m_recordFailureBox)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("scada:error"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("RecordFailedBox"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_recordFailureBox = box;
+    box->show();
 }
 
 void TMainForm::reportError(const std::exception &e)

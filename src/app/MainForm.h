@@ -117,6 +117,8 @@ private:
     void createRecording();
     void createControl();
     void reportError(const std::exception &e);
+    // A box about records not written that does not hold the poll.
+    void showRecordFailure(const QString &text);
     void setUnitWordCaptions();
     void connectCommands();
     void runShowingSteps();
@@ -149,6 +151,8 @@ private:
     int m_runMode = 0;
     int m_branding = 0;
     bool m_closing = false;
+    bool m_recordFailureShown = false; // once per recording outage
+    QPointer<QWidget> m_recordFailureBox;
     bool m_shown = false;
     bool m_shutDown = false;
 

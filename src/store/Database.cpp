@@ -185,6 +185,8 @@ bool Database::open()
         return false;
     }
     m_lastError.clear();
+    m_busyTimeout = 5000;
+    schemaChanged();
     return true;
 }
 
@@ -192,7 +194,7 @@ bool Database::isOpen() const { return connection().isOpen(); }
 
 void Database::close()
 {
-    m_layouts.clear();
+    schemaChanged();
     QSqlDatabase db = connection();
     if (db.isOpen()) {
         if (m_inTransaction)
@@ -241,7 +243,7 @@ bool Database::hasTable(const QString &name) const
 void Database::createTable(const TableDef &def, const QString &asName)
 {
     exec(CreateTableSql(def, asName));
-    m_layouts.clear();
+    schemaChanged();
 }
 
 void Database::createTableLike(const QString &source, const QString &newName)
@@ -254,15 +256,55 @@ void Database::createTableLike(const QString &source, const QString &newName)
     const qsizetype paren = sql.indexOf(QLatin1Char('('));
     if (paren < 0)
         throw EDBEngineError(QStringLiteral("Cannot read the layout of ") + source);
+    q = QSqlQuery();
     exec(QStringLiteral("CREATE TABLE ") + QuoteIdentifier(StripDbSuffix(newName)) + QLatin1Char(' ') +
          sql.mid(paren));
-    m_layouts.clear();
+    schemaChanged();
 }
 
 void Database::dropTable(const QString &name)
 {
+    // Kept statements hold the table's schema: let them go first.
+    schemaChanged();
     exec(QStringLiteral("DROP TABLE ") + QuoteIdentifier(StripDbSuffix(name)));
+    schemaChanged();
+}
+
+void Database::invalidateLayouts() const { schemaChanged(); }
+
+void Database::schemaChanged() const
+{
     m_layouts.clear();
+    m_inserts.clear();
+    m_statements.clear();
+    ++m_schemaGeneration;
+}
+
+QSqlQuery &Database::cachedStatement(const QString &sql) const
+{
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd())
+        return **it;
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw EDBEngineError(QStringLiteral("The database is not open: ") + filePath());
+    auto q = std::make_shared<QSqlQuery>(db);
+    if (!q->prepare(sql))
+        fail(sql, q->lastError());
+    return **m_statements.insert(sql, q);
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    if (ms == m_busyTimeout)
+        return;
+    QSqlQuery &q = cachedStatement(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+    const bool ok = q.exec();
+    const QSqlError err = q.lastError();
+    q.finish();
+    if (!ok)
+        fail(QStringLiteral("PRAGMA busy_timeout"), err);
+    m_busyTimeout = ms;
 }
 
 void Database::emptyTable(const QString &name) { remove(name); }
@@ -407,24 +449,69 @@ QVariant Database::fromStorage(const FieldDef &f, const QVariant &value)
 
 qint64 Database::insert(const QString &table, const QVariantMap &values)
 {
-    const TableDef &def = cachedLayout(table);
+    return insert(table, values.keys(), values.values());
+}
+
+Database::CachedInsert &Database::cachedInsert(const QString &table, const QStringList &fields)
+{
+    QString key = StripDbSuffix(table).toLower();
+    key += QChar(0x1F);
+    key += fields.join(QChar(0x1F));
+    auto it = m_inserts.constFind(key);
+    if (it != m_inserts.constEnd())
+        return **it;
+    const TableDef def = cachedLayout(table);
+    auto entry = std::make_shared<CachedInsert>();
     QStringList cols;
     QStringList marks;
-    QVariantList args;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        const int i = def.fieldIndex(it.key());
+    for (const QString &name : fields) {
+        const int i = def.fieldIndex(name);
         if (i < 0)
-            throw EDBEngineError(QStringLiteral("Field '%1' not found in table %2").arg(it.key(), def.name));
+            throw EDBEngineError(QStringLiteral("Field '%1' not found in table %2").arg(name, def.name));
         cols << QuoteIdentifier(def.fields[i].name);
         marks << QStringLiteral("?");
-        args << toStorage(def.fields[i], it.value());
+        entry->fields << def.fields[i];
     }
     const QString sql = cols.isEmpty()
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(def.name))
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(QuoteIdentifier(def.name), cols.join(", "), marks.join(", "));
-    QSqlQuery q = exec(sql, args);
-    return q.lastInsertId().toLongLong();
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw EDBEngineError(QStringLiteral("The database is not open: ") + filePath());
+    entry->query = QSqlQuery(db);
+    if (!entry->query.prepare(sql))
+        fail(sql, entry->query.lastError());
+    return **m_inserts.insert(key, entry);
+}
+
+qint64 Database::insert(const QString &table, const QStringList &fields, const QVariantList &values)
+{
+    if (fields.size() != values.size())
+        throw EDBEngineError(QStringLiteral("%1 values for %2 fields of table %3")
+                                 .arg(values.size())
+                                 .arg(fields.size())
+                                 .arg(StripDbSuffix(table)));
+    m_insertConflict = false;
+    CachedInsert &ins = cachedInsert(table, fields);
+    // Converted before anything is bound: a value that does not fit leaves
+    // the statement as it was.
+    QVariantList args;
+    args.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        args << toStorage(ins.fields[i], values[i]);
+    for (qsizetype i = 0; i < args.size(); ++i)
+        ins.query.bindValue(int(i), args[i]);
+    if (!ins.query.exec()) {
+        const QSqlError err = ins.query.lastError();
+        ins.query.finish();
+        // SQLITE_CONSTRAINT
+        m_insertConflict = err.nativeErrorCode() == QLatin1String("19");
+        fail(ins.query.lastQuery(), err);
+    }
+    const qint64 id = ins.query.lastInsertId().toLongLong();
+    ins.query.finish();
+    return id;
 }
 
 int Database::update(const QString &table, const QVariantMap &values, const QString &where,
@@ -466,6 +553,20 @@ qint64 Database::recordCount(const QString &table) const
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+qint64 Database::maxIndex(const QString &table) const
+{
+    const TableDef &def = cachedLayout(table);
+    QSqlQuery &q = cachedStatement(QStringLiteral("SELECT max(\"Index\") FROM %1").arg(QuoteIdentifier(def.name)));
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        fail(q.lastQuery(), err);
+    }
+    const qint64 top = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return top;
+}
+
 QList<QVariantMap> Database::rows(const QString &table, const QString &where, const QVariantList &whereArgs) const
 {
     const TableDef &def = cachedLayout(table);
@@ -490,11 +591,22 @@ QList<QVariantMap> Database::rows(const QString &table, const QString &where, co
     return out;
 }
 
+namespace {
+void runCached(QSqlQuery &q)
+{
+    const bool ok = q.exec();
+    const QSqlError err = q.lastError();
+    q.finish();
+    if (!ok)
+        fail(q.lastQuery(), err);
+}
+} // namespace
+
 void Database::begin()
 {
     if (m_inTransaction)
         throw EDBEngineError(QStringLiteral("A transaction is already active"));
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    runCached(cachedStatement(QStringLiteral("BEGIN IMMEDIATE")));
     m_inTransaction = true;
 }
 
@@ -502,7 +614,7 @@ void Database::commit()
 {
     if (!m_inTransaction)
         throw EDBEngineError(QStringLiteral("No transaction is active"));
-    exec(QStringLiteral("COMMIT"));
+    runCached(cachedStatement(QStringLiteral("COMMIT")));
     m_inTransaction = false;
 }
 
@@ -511,6 +623,8 @@ void Database::rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    // Tables created inside the transaction are gone again.
+    schemaChanged();
     exec(QStringLiteral("ROLLBACK"));
 }
 

@@ -72,6 +72,15 @@ public:
     // is not a number for a numeric field throws EConvertError. Returns the
     // new row's rowid.
     qint64 insert(const QString &table, const QVariantMap &values);
+    // The same with the fields named in a list and their values in the same
+    // order. The statement of each table and field list is prepared once and
+    // kept (until the schema changes through this object), so a recorder
+    // that appends the same shape of row pays no SQL text and no prepare per
+    // row.
+    qint64 insert(const QString &table, const QStringList &fields, const QVariantList &values);
+    // true when the last insert that failed was refused by a constraint (a
+    // taken key, say) rather than by the file or the connection.
+    bool lastInsertConflicted() const { return m_insertConflict; }
     // Sets the given fields on the rows matching where (SQL condition with
     // ? placeholders, bound to whereArgs; empty = all rows). Returns the
     // number of rows changed.
@@ -82,6 +91,9 @@ public:
 
     // --- reading ----------------------------------------------------------
     qint64 recordCount(const QString &table) const;
+    // The highest "Index" of a keyed table, 0 when it is empty (a lookup in
+    // the key, not a scan).
+    qint64 maxIndex(const QString &table) const;
     // The rows of a table in table order (rowid order; for keyed tables that
     // is "Index" order), optionally filtered by where with bound arguments.
     // Values are typed by the field declarations: QString, int, double,
@@ -102,18 +114,41 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
-    // Forgets the cached layouts (after DDL run outside this object).
-    void invalidateLayouts() const { m_layouts.clear(); }
+    // How long a statement waits for another connection's lock before it
+    // fails (5000 ms after open). Only runs a statement when it changes.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeout; }
+
+    // Forgets the cached layouts and statements (after DDL run outside this object).
+    void invalidateLayouts() const;
+    // Changes whenever tables may have appeared or gone through this object
+    // (create, drop, a rolled-back transaction, close): callers that remember
+    // which tables exist start again when it moves.
+    quint64 schemaGeneration() const { return m_schemaGeneration; }
 
 private:
+    struct CachedInsert {
+        QSqlQuery query;
+        QList<FieldDef> fields;
+    };
     const TableDef &cachedLayout(const QString &table) const;
+    CachedInsert &cachedInsert(const QString &table, const QStringList &fields);
+    QSqlQuery &cachedStatement(const QString &sql) const;
+    void schemaChanged() const;
 
     QString m_programDir;
     QString m_dir;
     QString m_connection;
     QString m_lastError;
     bool m_inTransaction = false;
+    bool m_insertConflict = false;
+    int m_busyTimeout = 5000;
+    mutable quint64 m_schemaGeneration = 0;
     mutable QHash<QString, TableDef> m_layouts; // key: lower-case table name
+    // Prepared inserts; key: lower-case table name, 0x1F, field names.
+    mutable QHash<QString, std::shared_ptr<CachedInsert>> m_inserts;
+    // Other statements run often (transactions, key lookups); key: SQL text.
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.

@@ -109,16 +109,41 @@ bool DailyTables::EnsureDailyTable(int kind)
 {
     if (kind < 0 || kind > 3)
         return false;
-    const QString name = DailyTableName(kind, m_clock.now().date());
+    return EnsureDailyTable(kind, m_clock.now().date());
+}
+
+bool DailyTables::EnsureDailyTable(int kind, const QDate &day)
+{
+    if (kind < 0 || kind > 3)
+        return false;
+    const QString name = DailyTableName(kind, day);
+    if (name.isEmpty())
+        return false;
     m_current[kind] = name;
+    if (m_knownGeneration != m_db.schemaGeneration()) {
+        m_known.clear();
+        m_knownGeneration = m_db.schemaGeneration();
+    }
+    const QString key = name.toLower();
+    if (m_known.contains(key))
+        return true;
     const QString tmpl = DailyTemplateTable(kind);
     if (!m_db.hasTable(tmpl)) {
         templateMissing(tmpl);
         return false;
     }
-    if (!m_db.hasTable(name))
+    if (!m_db.hasTable(name)) {
         m_db.createTableLike(tmpl, name);
+        // Only this table came: what was known before still holds.
+        m_knownGeneration = m_db.schemaGeneration();
+    }
+    m_known.insert(key);
     return true;
+}
+
+bool DailyTables::isKnown(int kind, const QDate &day) const
+{
+    return m_knownGeneration == m_db.schemaGeneration() && m_known.contains(DailyTableName(kind, day).toLower());
 }
 
 QString DailyTables::currentDailyTable(int kind) const

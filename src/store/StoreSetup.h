@@ -5,6 +5,7 @@
 #include "store/Database.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -59,6 +60,13 @@ public:
     // application to terminate and returns false; so does a kind outside 0..3
     // (without a message). Otherwise true.
     bool EnsureDailyTable(int kind);
+    // The same for the table of any day (recorded as the kind's current
+    // table: the one last used). Tables known to exist are remembered (until the
+    // database's schema generation moves), so a table is looked up once a
+    // day, not once a record.
+    bool EnsureDailyTable(int kind, const QDate &day);
+    // true when the day's table of the kind is known to exist without a lookup.
+    bool isKnown(int kind, const QDate &day) const;
     // The recorded current daily table name of a kind (with ".db"), empty
     // until EnsureDailyTable ran for it.
     QString currentDailyTable(int kind) const;
@@ -85,6 +93,8 @@ private:
     Prompt &m_prompt;
     const Clock &m_clock;
     QString m_current[4];
+    QSet<QString> m_known; // daily tables known to exist (lower case)
+    quint64 m_knownGeneration = 0;
     std::function<void()> m_onTerminate;
     bool m_terminateRequested = false;
 };

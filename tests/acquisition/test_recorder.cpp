@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -468,4 +470,196 @@ TEST_F(Recording, AnEventLineIsAddedAtTheTopUpTo1000LinesThenTheListIsCleared)
         EXPECT_EQ(clears, c.clears);
         EXPECT_TRUE(rt->messages().front().endsWith("Breaker0  from Off to On"));
     }
+}
+
+// ------------------------------------------------------- database faults --
+
+namespace {
+
+// Another program's connection to the plant's database.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &file)
+    {
+        m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        m_db.setDatabaseName(file);
+        m_db.open();
+    }
+    ~OtherProgram()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool run(const QString &sql) { return QSqlQuery(m_db).exec(sql); }
+
+private:
+    QString m_name = "other-" + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+class RecordingFaults : public Recording {
+protected:
+    void SetUp() override
+    {
+        Recording::SetUp();
+        QObject::connect(rec.get(), &Recorder::recordFailed, [this](const QString &t) { failures << t; });
+        QObject::connect(rec.get(), &Recorder::recordingResumed, [this] { ++resumed; });
+        install(/*feederMark=*/0); // Pump alone is polled
+        ASSERT_TRUE(nextRequest());
+    }
+    // Waits (in virtual time) for the next request on the line.
+    bool nextRequest()
+    {
+        for (int waited = 0; waited < 2000; waited += 50) {
+            sched.advance(50);
+            if (!port.takeWritten().isEmpty())
+                return true;
+        }
+        return false;
+    }
+    // The unit answers the outstanding request through the line; the next
+    // request must follow. false when it does not.
+    bool pollAndReply(uint8_t b5, QList<uint8_t> analog)
+    {
+        Frame f = reply(1, b5, 0, 0, analog);
+        const uint32_t mask = AnalogMask(rt->model().ycFlags, 0);
+        f[3] = uint8_t(mask & 0xFF);
+        f[4] = uint8_t(mask >> 8);
+        SealFrame(f);
+        const QTime t = sched.now().time();
+        replyTimes << QTime(t.hour(), t.minute(), t.second());
+        port.feed(toBytes(f));
+        return nextRequest();
+    }
+    // Every event line of the message list has its record, in the table of
+    // its own day, with its own time, and the records are numbered 1.. in
+    // the order of the lines.
+    void expectEveryShownEventRecorded()
+    {
+        QMap<QDate, QList<QStringList>> shown; // per day, oldest first
+        for (auto it = rt->messages().crbegin(); it != rt->messages().crend(); ++it) {
+            const QStringList f = it->split("  ");
+            if (f.size() == 6 && f[5].startsWith("from "))
+                shown[QDate::fromString(f[0], "yyyy-MM-dd")].append(f);
+        }
+        ASSERT_FALSE(shown.isEmpty());
+        for (auto day = shown.cbegin(); day != shown.cend(); ++day) {
+            SCOPED_TRACE(day.key().toString().toStdString());
+            const auto rows = events(day.key());
+            ASSERT_EQ(rows.size(), day->size());
+            for (int i = 0; i < rows.size(); ++i) {
+                const QStringList &f = day.value()[i];
+                EXPECT_EQ(rows[i]["Index"].toInt(), i + 1);
+                EXPECT_EQ(rows[i]["Riqi"].toDate(), day.key());
+                EXPECT_EQ(rows[i]["Shijian"].toTime(), QTime::fromString(f[1], "hh:mm:ss"));
+                EXPECT_EQ(rows[i]["Point"].toString(), f[4]);
+                EXPECT_EQ(rows[i]["StateChange"].toString(), f[5]);
+            }
+        }
+    }
+    int linesStartingAfterTime(const QString &text) const
+    {
+        int n = 0;
+        for (const QString &l : rt->messages())
+            n += l.mid(22).startsWith(text) ? 1 : 0;
+        return n;
+    }
+
+    QStringList failures;
+    int resumed = 0;
+    QList<QTime> replyTimes;
+};
+
+TEST_F(RecordingFaults, ALockedDatabaseNeitherStopsThePollNorLosesARecord)
+{
+    OtherProgram other(db->filePath());
+    ASSERT_TRUE(pollAndReply(0x01, {10}));
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    // While it holds the lock, every reply is taken and the next request follows.
+    const uint8_t states[] = {0x03, 0x02, 0x06, 0x0E, 0x0F};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(pollAndReply(states[i], {uint8_t(20 + i)})) << "no request after reply " << i;
+    EXPECT_TRUE(rec->failing());
+    EXPECT_GT(rec->keptRecords(), 0);
+    ASSERT_EQ(failures.size(), 1); // reported once, not once a reply
+    EXPECT_EQ(linesStartingAfterTime("Records not written, kept to write later: "), 1);
+    EXPECT_TRUE(prompt.shown.isEmpty()); // no box waits for anybody
+    EXPECT_EQ(events(today()).size(), 1);
+
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    ASSERT_TRUE(pollAndReply(0x0F, {26}));
+    EXPECT_FALSE(rec->failing());
+    EXPECT_EQ(rec->keptRecords(), 0);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(linesStartingAfterTime("Records written again"), 1);
+    expectEveryShownEventRecorded();
+    // One analog row per reply, each with its own reply time, in order.
+    const auto rows = analog(today());
+    ASSERT_EQ(rows.size(), 7);
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["Index"].toInt(), i + 1);
+        EXPECT_EQ(rows[i]["Shijian"].toTime(), replyTimes[i]);
+    }
+    EXPECT_DOUBLE_EQ(rows[5]["Value"].toDouble(), 24.0);
+    EXPECT_EQ(db->busyTimeout(), 5000); // the connection's own wait is given back
+}
+
+TEST_F(RecordingFaults, AFullDatabaseKeepsTheRecordsOfEveryDayUntilItHasRoomAgain)
+{
+    ASSERT_TRUE(pollAndReply(0x01, {10}));
+    QSqlQuery pages = db->exec("PRAGMA page_count");
+    ASSERT_TRUE(pages.next());
+    db->exec(QString("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
+    // Replies until the file is full, then on across midnight.
+    uint8_t b5 = 0x01;
+    for (int i = 0; i < 40 && !rec->failing(); ++i)
+        ASSERT_TRUE(pollAndReply(b5 ^= 0xFF, {uint8_t(i)}));
+    ASSERT_TRUE(rec->failing());
+    sched.setDateTime(QDateTime(QDate(2008, 3, 25), QTime(23, 59, 58)));
+    ASSERT_TRUE(pollAndReply(b5 ^= 0x0F, {100}));
+    sched.setDateTime(QDateTime(QDate(2008, 3, 26), QTime(0, 0, 1)));
+    ASSERT_TRUE(pollAndReply(b5 ^= 0xF0, {101}));
+    EXPECT_TRUE(rec->failing());
+    EXPECT_EQ(failures.size(), 1);
+
+    db->exec("PRAGMA max_page_count = 1000000");
+    ASSERT_TRUE(pollAndReply(b5 ^= 0x03, {102}));
+    EXPECT_FALSE(rec->failing());
+    EXPECT_EQ(rec->keptRecords(), 0);
+    expectEveryShownEventRecorded();
+    const auto late = analog(QDate(2008, 3, 25)).back();
+    EXPECT_DOUBLE_EQ(late["Value"].toDouble(), 100.0);
+    EXPECT_EQ(late["Shijian"].toTime(), QTime(23, 59, 58));
+    const auto next = analog(QDate(2008, 3, 26));
+    ASSERT_EQ(next.size(), 2);
+    EXPECT_EQ(next[0]["Index"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(next[1]["Value"].toDouble(), 102.0);
+}
+
+TEST_F(RecordingFaults, KeptRecordsBeyondTheLimitDropTheOldestWithOneMessage)
+{
+    rec->setKeptLimit(10);
+    OtherProgram other(db->filePath());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(pollAndReply(0xFF, {}));  // 8 events
+    ASSERT_TRUE(pollAndReply(0x00, {}));  // 8 more: 6 dropped
+    ASSERT_TRUE(pollAndReply(0x0F, {}));  // 4 more: 10 dropped
+    EXPECT_EQ(rec->keptRecords(), 10);
+    EXPECT_EQ(rec->droppedRecords(), 10);
+    EXPECT_EQ(linesStartingAfterTime("More than 10 records wait to be written: the oldest are dropped"), 1);
+    EXPECT_EQ(failures.size(), 2); // the failure and the overflow, each once
+
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    rec->CloseTables();
+    const auto rows = events(today());
+    ASSERT_EQ(rows.size(), 10);
+    // The newest ten: points 2..7 going off, then 0..3 going on.
+    EXPECT_EQ(rows[0]["Point"].toString(), "Breaker2");
+    EXPECT_EQ(rows[0]["StateChange"].toString(), "from On to Off");
+    EXPECT_EQ(rows[9]["Point"].toString(), "Breaker3");
+    EXPECT_EQ(rows[9]["StateChange"].toString(), "from Off to On");
+    EXPECT_EQ(rows[9]["Index"].toInt(), 10);
 }

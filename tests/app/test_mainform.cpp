@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStatusTipEvent>
 #include <QCoreApplication>
@@ -234,4 +237,43 @@ TEST(MainFormStart, DamagedDatabaseIsNamedOnceAndTheRestRuns)
     EXPECT_EQ(form.databaseProblem(), text);
     EXPECT_TRUE(form.timers().isActive("Timer2"));
     EXPECT_EQ(plant.read("Table/DuvUrovuDe.sqlite"), junk);
+
+TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutHoldingAnything)
+{
+    form->show();
+    Recorder &rec = form->recorder();
+    const auto promptsBefore = prompt.shown.size(); // the start's own messages
+    emit rec.recordFailed("INSERT: database or disk is full");
+    // Logged before anything else runs; no box yet, and never a modal one.
+    QFile log(plant.path() + "/except.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("EDBEngineError")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("INSERT: database or disk is full"));
+    EXPECT_EQ(prompt.shown.size(), promptsBefore);
+    EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 0);
+
+    QCoreApplication::processEvents();
+    auto boxes = form->findChildren<QMessageBox *>("RecordFailedBox");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_FALSE(boxes[0]->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(boxes[0]->text(), "INSERT: database or disk is full");
+
+    // The same outage: logged again, no second box even once the first is closed.
+    boxes[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    emit rec.recordFailed("More than 100000 records wait to be written: the oldest are dropped");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 0);
+    log.seek(0);
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("the oldest are dropped"));
+
+    // A new outage after recording worked again: one box again.
+    emit rec.recordingResumed();
+    emit rec.recordFailed("BEGIN IMMEDIATE: database is locked");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 1);
+    EXPECT_EQ(prompt.shown.size(), promptsBefore);
 }

@@ -211,3 +211,33 @@ TEST(StatisticsAndBackupTables, LayoutsChosenByName)
     EXPECT_TRUE(CreateBackupTable(p.db, "Yx200503"));
     EXPECT_EQ(p.db.recordCount("Yx200503"), 1);
 }
+
+TEST(EnsureDailyTable, KnownTablesAreLookedUpOnceAndFoundAgainAfterTheyGo)
+{
+    DailyPlant p;
+    const QDate day(2005, 3, 12);
+    EXPECT_FALSE(p.daily.isKnown(1, day));
+    ASSERT_TRUE(p.daily.EnsureDailyTable(1));
+    EXPECT_TRUE(p.daily.isKnown(1, day));
+    EXPECT_FALSE(p.daily.isKnown(3, day));
+    // Another day's table, without the clock moving.
+    ASSERT_TRUE(p.daily.EnsureDailyTable(3, day.addDays(-1)));
+    EXPECT_TRUE(p.db.hasTable("YC20050311"));
+    EXPECT_TRUE(p.daily.isKnown(1, day)); // still known after creating another
+
+    // Dropped through the database, or created in a transaction that was
+    // rolled back: looked up and created again.
+    p.db.dropTable("YX20050312");
+    EXPECT_FALSE(p.daily.isKnown(1, day));
+    ASSERT_TRUE(p.daily.EnsureDailyTable(1));
+    EXPECT_TRUE(p.db.hasTable("YX20050312"));
+    {
+        Transaction t(p.db);
+        ASSERT_TRUE(p.daily.EnsureDailyTable(1, day.addDays(1)));
+    }
+    EXPECT_FALSE(p.db.hasTable("YX20050313"));
+    ASSERT_TRUE(p.daily.EnsureDailyTable(1, day.addDays(1)));
+    EXPECT_TRUE(p.db.hasTable("YX20050313"));
+    EXPECT_EQ(p.daily.currentDailyTable(1), "YX20050313.db");
+    EXPECT_EQ(p.terminations, 0);
+}

@@ -343,4 +343,32 @@ TEST(CreateDataBase, DatabaseFilesAreOwnerOnly)
         }
     }
     ::umask(oldMask);
+
+TEST(DatabaseWriter, KeptStatementsFollowTablesThatAreDroppedAndCreatedAgain)
+{
+    Plant p;
+    const QStringList fields = {"Index", "Value"};
+    p.db.createTableLike("YcDataTable", "Day1");
+    EXPECT_EQ(p.db.maxIndex("Day1"), 0);
+    p.db.insert("Day1", fields, {1, 1.5});
+    p.db.insert("Day1.db", fields, {7, 2.5}); // the same statement, by either name
+    EXPECT_EQ(p.db.maxIndex("Day1"), 7);
+    EXPECT_FALSE(p.db.lastInsertConflicted());
+    // A taken key is told apart from other failures.
+    EXPECT_THROW(p.db.insert("Day1", fields, {7, 9.0}), EDBEngineError);
+    EXPECT_TRUE(p.db.lastInsertConflicted());
+    EXPECT_THROW(p.db.insert("Day1", {"Index", "Nope"}, {8, 1}), EDBEngineError);
+    EXPECT_THROW(p.db.insert("Day1", fields, {"x", 1}), EConvertError);
+    EXPECT_THROW(p.db.insert("Day1", fields, {8}), EDBEngineError);
+    // Gone and back with another layout: the new layout is used.
+    const quint64 generation = p.db.schemaGeneration();
+    p.db.dropTable("Day1");
+    EXPECT_NE(p.db.schemaGeneration(), generation);
+    EXPECT_THROW(p.db.insert("Day1", fields, {1, 1.0}), EDBEngineError);
+    p.db.createTableLike("YxDataTable", "Day1");
+    EXPECT_THROW(p.db.insert("Day1", fields, {1, 1.0}), EDBEngineError); // no Value field now
+    p.db.insert("Day1", {"Index", "Point"}, {1, "Breaker"});
+    const auto rows = p.db.rows("Day1");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["Point"].toString(), "Breaker");
 }
