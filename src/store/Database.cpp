@@ -505,8 +505,8 @@ qint64 Database::insert(const QString &table, const QStringList &fields, const Q
     if (!ins.query.exec()) {
         const QSqlError err = ins.query.lastError();
         ins.query.finish();
-        // SQLITE_CONSTRAINT
-        m_insertConflict = err.nativeErrorCode() == QLatin1String("19");
+        // SQLITE_CONSTRAINT, plain or extended (PRIMARYKEY 1555, UNIQUE 2067).
+        m_insertConflict = (err.nativeErrorCode().toInt() & 0xFF) == 19;
         fail(ins.query.lastQuery(), err);
     }
     const qint64 id = ins.query.lastInsertId().toLongLong();

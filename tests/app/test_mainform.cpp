@@ -237,6 +237,7 @@ TEST(MainFormStart, DamagedDatabaseIsNamedOnceAndTheRestRuns)
     EXPECT_EQ(form.databaseProblem(), text);
     EXPECT_TRUE(form.timers().isActive("Timer2"));
     EXPECT_EQ(plant.read("Table/DuvUrovuDe.sqlite"), junk);
+}
 
 TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutHoldingAnything)
 {

@@ -343,6 +343,7 @@ TEST(CreateDataBase, DatabaseFilesAreOwnerOnly)
         }
     }
     ::umask(oldMask);
+}
 
 TEST(DatabaseWriter, KeptStatementsFollowTablesThatAreDroppedAndCreatedAgain)
 {
