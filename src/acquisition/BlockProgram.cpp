@@ -13,7 +13,6 @@
 namespace scada {
 
 namespace {
-const QString kTimer4 = QStringLiteral("Timer4");
 const QString kTimer6 = QStringLiteral("Timer6");
 constexpr uint8_t kEndOfProgram = 0xFF;
 constexpr int kTimeClock = 16;
@@ -248,13 +247,13 @@ bool BlockProgram::ReadSingleBlock(int reference)
 {
     if (!m_prompt.yesNo(QStringLiteral("Are you sure read block ?"))) {
         m_rt.setMode(StationRuntime::ModePolling);
-        m_timers.start(kTimer4);
+        m_rt.resumePolling();
         return false;
     }
-    m_timers.stop(kTimer4);
+    m_rt.holdPolling();
     if (!m_control.select(reference)) {
         m_rt.setMode(StationRuntime::ModePolling);
-        m_timers.start(kTimer4);
+        m_rt.resumePolling();
         return false;
     }
     m_rt.setMode(StationRuntime::ModeSingleBlockRead);

@@ -191,7 +191,7 @@ void BatchControl::queueLine()
 {
     m_failed = false;
     m_lineStart = m_clock.tickMs();
-    m_timers.stop(QStringLiteral("Timer4"));
+    m_rt.holdPolling();
     m_rt.QueueControl(m_frames[m_next]);
     schedule(kPauseMs, [this] { watchLine(); });
 }
@@ -219,10 +219,8 @@ void BatchControl::lineFinished(bool acknowledged)
     const int pos = m_rt.model().unitByAddress(address);
     const QString name = pos >= 0 ? m_rt.model().station()->units[size_t(pos)].name
                                   : QStringLiteral("QEL %1").arg(address);
-    const QDateTime now = m_clock.now();
-    m_rt.InsertMessage(now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-                       + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + name
-                       + (acknowledged ? QStringLiteral("  Batch control ok") : QStringLiteral("  Batch control failed")));
+    m_rt.InsertMessage(StationStatus::DatedLine(
+        m_clock.now(), name + (acknowledged ? QStringLiteral("  Batch control ok") : QStringLiteral("  Batch control failed"))));
     emit lineDone(address, acknowledged);
     if (++m_next < m_frames.size()) {
         schedule(kPauseMs, [this] { queueLine(); });

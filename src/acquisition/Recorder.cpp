@@ -109,9 +109,7 @@ void Recorder::CloseTables()
 
 void Recorder::addLine(const QString &text)
 {
-    const QDateTime now = m_clock.now();
-    m_rt.InsertMessage(now.date().toString(kDateFormat) + QStringLiteral("  ") + now.time().toString(kTimeFormat)
-                       + QStringLiteral("  ") + text);
+    m_rt.InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
 }
 
 void Recorder::reportFailure(const QString &text)

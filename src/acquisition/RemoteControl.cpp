@@ -13,7 +13,6 @@
 namespace scada {
 
 namespace {
-const QString kTimer4 = QStringLiteral("Timer4");
 const QString kTimer6 = QStringLiteral("Timer6");
 
 // Nearest integer, halves to even, saturated to the 32-bit range.
@@ -168,10 +167,8 @@ void RemoteControl::switchEnded(bool ok)
 {
     if (m_switchName.isEmpty())
         return;
-    const QDateTime now = m_clock.now();
-    m_rt.InsertMessage(now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-                       + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + m_switchName
-                       + (ok ? QStringLiteral("  control ok!") : QStringLiteral("  Control Faild!")));
+    m_rt.InsertMessage(StationStatus::DatedLine(
+        m_clock.now(), m_switchName + (ok ? QStringLiteral("  control ok!") : QStringLiteral("  Control Faild!"))));
     m_switchName.clear();
 }
 
@@ -286,7 +283,7 @@ bool RemoteControl::YxYaoKongClick(int kind, bool active)
     const std::optional<Frame> frame = BuildControlFrame(*u, m_sel.item);
     if (!frame)
         return false;
-    m_timers.stop(kTimer4);
+    m_rt.holdPolling();
     m_switchName = u->name + QStringLiteral("  ") + u->yx[m_sel.item].name;
     m_rt.QueueControl(*frame);
     return true;
@@ -310,7 +307,7 @@ bool RemoteControl::iIoCompKnobPositionChangeFinished(int reference, double posi
         return true;
     emit knobDisplayHidden();
     m_rt.setMode(StationRuntime::ModePolling);
-    m_timers.start(kTimer4);
+    m_rt.resumePolling();
     return false;
 }
 
@@ -318,7 +315,7 @@ bool RemoteControl::ApplyKnobValue(int reference, double position)
 {
     if (!m_prompt.yesNo(QStringLiteral("Are you sure ?")))
         return false;
-    m_timers.stop(kTimer4);
+    m_rt.holdPolling();
     emit knobDisplayHidden();
     select(reference);
     TBlockRec *b = selectedBlock();
@@ -350,7 +347,7 @@ void RemoteControl::endWrite()
 {
     m_writePending = false;
     m_timers.stop(kTimer6);
-    m_timers.start(kTimer4);
+    m_rt.resumePolling();
     m_rt.setMode(StationRuntime::ModePolling);
 }
 
@@ -368,7 +365,7 @@ void RemoteControl::HandleParamReply(const Frame &f)
         else
             m_rt.InsertMessage(QStringLiteral("set data error"));
         m_rt.setMode(StationRuntime::ModePolling);
-        m_timers.start(kTimer4);
+        m_rt.resumePolling();
         return;
     }
     if (f[0] == kFrameStart && f[2] == Cmd::ReadRecord) {

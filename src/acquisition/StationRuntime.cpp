@@ -1,14 +1,13 @@
 #include "acquisition/StationRuntime.h"
 
+#include "acquisition/PointModelLoader.h"
+
 #include "common/Errors.h"
 #include "platform/Prompt.h"
 #include "platform/SerialBytePort.h"
-#include "store/Database.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -36,6 +35,9 @@ StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort
     m_timers->define(kTimer1, kConnectionInterval, [this] { Timer1Timer(); });
     connect(m_port, &BytePort::received, this, &StationRuntime::OnReceiveBytes);
     connect(m_port, &BytePort::lineEvent, this, &StationRuntime::MSCommComm);
+    connect(&m_status, &StationStatus::statusTextChanged, this, &StationRuntime::statusTextChanged);
+    connect(&m_status, &StationStatus::messageInserted, this, &StationRuntime::messageInserted);
+    connect(&m_status, &StationStatus::messagesCleared, this, &StationRuntime::messagesCleared);
 }
 
 StationRuntime::~StationRuntime()
@@ -63,7 +65,7 @@ static int scheduleOn(TimerService *timers, QList<int> &pending, int ms, std::fu
 
 QString StationRuntime::blocksPath() const
 {
-    return QDir(m_programDir).filePath(QStringLiteral("Blocks.inf"));
+    return BlocksFilePath(m_programDir);
 }
 
 void StationRuntime::ClearBlocks()
@@ -74,23 +76,23 @@ void StationRuntime::ClearBlocks()
 
 void StationRuntime::LoadBlocks()
 {
-    ClearBlocks();
-    QFile f(blocksPath());
-    if (!f.exists())
-        return;
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(f.fileName(), f.errorString()));
-    m_model.blocks = DecodeBlocksFile(f.readAll());
+    const TStationRec *st = m_model.station();
+    m_model.blocks = LoadBlocksFile(m_programDir, st ? st->units.size() : 0);
 }
 
 void StationRuntime::SaveBlocks()
 {
-    QSaveFile f(blocksPath());
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(f.fileName(), f.errorString()));
-    f.write(EncodeBlocksFile(m_model.blocks));
-    if (!f.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(f.fileName(), f.errorString()));
+    SaveBlocksFile(m_programDir, m_model.blocks);
+}
+
+void StationRuntime::LoadPointModel()
+{
+    QStringList leftOut;
+    m_model = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
+    m_dialReady = m_model.useModem && m_model.station();
+    finishLoad();
+    if (!leftOut.isEmpty())
+        InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") + leftOut.join(QStringLiteral(", ")));
 }
 
 void StationRuntime::InstallPointModel(PointModel model)
@@ -341,6 +343,16 @@ void StationRuntime::MSCommComm(BytePort::LineEvent e)
     }
 }
 
+void StationRuntime::holdPolling()
+{
+    m_timers->stop(kTimer4);
+}
+
+void StationRuntime::resumePolling()
+{
+    m_timers->start(kTimer4);
+}
+
 void StationRuntime::PauseAcquisition()
 {
     m_mode = ModePaused;
@@ -410,7 +422,7 @@ bool StationRuntime::sendNow(const QByteArray &bytes)
     if (m_monitorEcho)
         emit monitorLine(QString::fromUtf8("发送：")
                          + HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
-    setPanelText(1, m_panels[1] == QLatin1String("send") ? QStringLiteral("send...") : QStringLiteral("send"));
+    setPanelText(1, m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...") : QStringLiteral("send"));
     if (m_port->isOpen() && !m_port->write(bytes)) {
         setPanelText(1, QStringLiteral("send error  "));
         ReopenPort();
@@ -584,7 +596,7 @@ void StationRuntime::showClock()
 
 QString StationRuntime::clockText() const
 {
-    return QLocale(QLocale::English).toString(m_clock->now(), QStringLiteral("yyyy-M-d  dddd  hh:mm:ss AP"));
+    return StationStatus::ClockText(m_clock->now());
 }
 
 void StationRuntime::pollStep()
@@ -794,9 +806,7 @@ void StationRuntime::reportOpenFailure(const QString &name)
 
 QString StationRuntime::datedLine(const QString &text) const
 {
-    const QDateTime now = m_clock->now();
-    return now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-           + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + text;
+    return StationStatus::DatedLine(m_clock->now(), text);
 }
 
 // A switch that was resent as often as allowed without an acknowledgement.
@@ -946,219 +956,23 @@ void StationRuntime::Timer6Timer()
 
 QString StationRuntime::panelText(int panel) const
 {
-    return panel >= 0 && panel < int(m_panels.size()) ? m_panels[size_t(panel)] : QString();
+    return m_status.panelText(panel);
 }
 
 void StationRuntime::setPanelText(int panel, const QString &text)
 {
-    if (panel < 0 || panel >= int(m_panels.size()))
-        return;
-    m_panels[size_t(panel)] = text;
-    emit statusTextChanged(panel, text);
+    m_status.setPanelText(panel, text);
 }
 
 void StationRuntime::InsertMessage(const QString &line)
 {
-    if (m_messages.size() > kMessageListLimit) {
-        m_messages.clear();
-        emit messagesCleared();
-    }
-    m_messages.prepend(line);
-    emit messageInserted(line);
+    m_status.InsertMessage(line);
 }
 
 void StationRuntime::ClearMessages()
 {
-    m_messages.clear();
-    emit messagesCleared();
+    m_status.ClearMessages();
 }
 
 } // namespace scada
 
-// --------------------------------------------------------------- loaders --
-
-namespace scada {
-
-namespace {
-
-QString text(const QVariantMap &row, const char *field, int max)
-{
-    return row.value(QLatin1String(field)).toString().left(max);
-}
-int intOf(const QVariantMap &row, const char *field)
-{
-    return row.value(QLatin1String(field)).toInt();
-}
-double realOf(const QVariantMap &row, const char *field)
-{
-    return row.value(QLatin1String(field)).toDouble();
-}
-bool boolOf(const QVariantMap &row, const char *field)
-{
-    return row.value(QLatin1String(field)).toBool();
-}
-
-// Walks a point table strictly by position: per unit, `perUnit(unit)` rows,
-// one after the other. When the table ends the walk stops moving, so the
-// remaining records repeat its last row. Nothing happens on an empty table.
-template <typename Fn>
-void walkRows(const QList<QVariantMap> &rows, std::vector<TFtuRec> &units,
-              const std::function<int(const TFtuRec &)> &perUnit, Fn fill)
-{
-    if (rows.isEmpty())
-        return;
-    qsizetype at = 0;
-    for (size_t u = 0; u < units.size(); ++u) {
-        const int n = perUnit(units[u]);
-        for (int ch = 0; ch < n; ++ch) {
-            fill(int(u), ch, rows[at]);
-            if (at + 1 < rows.size())
-                ++at;
-        }
-    }
-}
-
-} // namespace
-
-void StationRuntime::LoadAnalogPoints()
-{
-    TStationRec *st = m_model.station();
-    if (!m_db || !st)
-        return;
-    const QList<QVariantMap> rows = m_db->rows(QStringLiteral("YcTable"));
-    walkRows(rows, st->units, [](const TFtuRec &u) { return u.channels(); },
-             [this, st](int u, int ch, const QVariantMap &row) {
-                 TFtuRec &unit = st->units[size_t(u)];
-                 TYcRec &p = unit.yc[size_t(ch)];
-                 unit.stationName = text(row, "Station", 20);
-                 unit.name = text(row, "FtuName", 20);
-                 p = TYcRec();
-                 p.name = text(row, "Point", 20);
-                 p.property = text(row, "Property", 8);
-                 p.unitText = text(row, "Unit", 8);
-                 p.coefficient = realOf(row, "Quotiety");
-                 p.coefficientA = realOf(row, "Quotiety_A");
-                 p.coefficientB = realOf(row, "Quotiety_B");
-                 p.alarmLow = realOf(row, "AlarmLowLimit");
-                 p.alarmHigh = realOf(row, "AlarmUpLimit");
-                 p.qualifiedLow = realOf(row, "HeGeLowLimit");
-                 p.qualifiedHigh = realOf(row, "HeGeUpLimit");
-                 p.kind = text(row, "YxYcFlag", 2);
-                 m_model.ycFlags[size_t(u)][size_t(ch)] = p.kind == QLatin1String("Yc");
-             });
-}
-
-void StationRuntime::LoadDigitalPoints()
-{
-    TStationRec *st = m_model.station();
-    if (!m_db || !st)
-        return;
-    const QList<QVariantMap> rows = m_db->rows(QStringLiteral("YxTable"));
-    walkRows(rows, st->units, [](const TFtuRec &u) { return u.channels(); },
-             [st](int u, int ch, const QVariantMap &row) {
-                 TYxRec &p = st->units[size_t(u)].yx[size_t(ch)];
-                 p = TYxRec();
-                 p.name = text(row, "Point", 20);
-                 p.property = text(row, "Property", 8);
-                 p.alarmColor = uint32_t(intOf(row, "AlarmColor"));
-                 p.normalColor = uint32_t(intOf(row, "NormalColor"));
-                 p.controlEnabled = boolOf(row, "ControlEnabled");
-                 p.videoTrigger = uint8_t(intOf(row, "AlarmLevel"));
-                 p.alarmEnabled = boolOf(row, "AlarmEnabled");
-                 p.alarmKind = uint8_t(intOf(row, "AlarmKind"));
-                 p.soundEnabled = boolOf(row, "SoundEnabled");
-                 p.soundOnPosition = intOf(row, "SoundOnAddress");
-                 p.soundOffPosition = intOf(row, "SoundOffAddress");
-                 p.keepDays = intOf(row, "SaveDays");
-                 p.kind = text(row, "YxYcFlag", 2);
-             });
-}
-
-void StationRuntime::LoadPulsePoints()
-{
-    TStationRec *st = m_model.station();
-    if (!m_db || !st)
-        return;
-    const QList<QVariantMap> rows = m_db->rows(QStringLiteral("YmTable"));
-    walkRows(rows, st->units, [](const TFtuRec &) { return kPulseSlots; },
-             [st](int u, int ch, const QVariantMap &row) {
-                 TYmRec &p = st->units[size_t(u)].ym[size_t(ch)];
-                 p = TYmRec();
-                 p.name = text(row, "Point", 20);
-                 p.property = text(row, "Property", 8);
-                 p.coefficient = realOf(row, "Quotiety");
-                 p.coefficientA = realOf(row, "Quotiety_A");
-                 p.coefficientB = realOf(row, "Quotiety_B");
-             });
-}
-
-void StationRuntime::LoadVariables()
-{
-    m_model.variables.clear();
-    if (!m_db)
-        return;
-    for (const QVariantMap &row : m_db->rows(QStringLiteral("VarTable"))) {
-        TVarRecord v;
-        v.name = row.value(QStringLiteral("VarName")).toString();
-        v.station = uint8_t(intOf(row, "Station"));
-        v.unit = uint8_t(intOf(row, "Ftu"));
-        v.point = uint8_t(intOf(row, "Point"));
-        v.varType = uint8_t(intOf(row, "VarType"));
-        v.varKind = uint8_t(intOf(row, "VarKind"));
-        v.varFrom = uint8_t(intOf(row, "VarFrom"));
-        m_model.variables.push_back(v);
-    }
-}
-
-void StationRuntime::LoadPointModel()
-{
-    m_model = PointModel();
-    m_dialReady = false;
-    QStringList leftOut;
-    const QList<QVariantMap> stations = m_db ? m_db->rows(QStringLiteral("MainTable")) : QList<QVariantMap>();
-    m_model.stationCount = std::min<int>(int(stations.size()), 1);
-    if (!stations.isEmpty()) {
-        const QVariantMap &row = stations.front();
-        m_model.stations.resize(1);
-        TStationRec &st = m_model.stations.front();
-        st.name = text(row, "Station", 20);
-        st.portName = text(row, "QuDong", 10);
-        st.useModem = boolOf(row, "UseModem");
-        st.linkOption = intOf(row, "Type") == 1;
-        st.delayOrCycle = intOf(row, "Voltage");
-        m_model.useModem = st.useModem;
-        if (st.useModem)
-            m_dialReady = true;
-        const int saveTime = intOf(row, "SaveTime");
-        m_model.saveTime = saveTime == 0 ? 5 : saveTime;
-
-        const QList<QVariantMap> ftus =
-            m_db->rows(QStringLiteral("FtuTable"), QStringLiteral("Station = ?"), {st.name});
-        for (const QVariantMap &f : ftus) {
-            if (st.units.size() >= size_t(kMaxUnits)) {
-                leftOut << f.value(QStringLiteral("FtuName")).toString();
-                continue;
-            }
-            TFtuRec u;
-            u.address = uint8_t(intOf(f, "FtuAddress") & 0xFF);
-            u.mark = int16_t(intOf(f, "Mark"));
-            u.size = uint8_t(intOf(f, "FtuType") & 0xFF);
-            u.phone = text(f, "PhoneCode", 20);
-            u.password = text(f, "PassWord", 10);
-            st.units.push_back(std::move(u));
-        }
-        st.unitCount = uint8_t(st.units.size());
-        m_model.blocks.assign(st.units.size(), TBlocks());
-
-        LoadAnalogPoints();
-        LoadDigitalPoints();
-        LoadPulsePoints();
-        LoadVariables();
-        LoadBlocks();
-    }
-    finishLoad();
-    if (!leftOut.isEmpty())
-        InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") + leftOut.join(QStringLiteral(", ")));
-}
-
-} // namespace scada

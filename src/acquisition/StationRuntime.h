@@ -6,6 +6,7 @@
 
 #include "acquisition/Frames.h"
 #include "acquisition/PointModel.h"
+#include "acquisition/StationStatus.h"
 #include "platform/BytePort.h"
 #include "platform/TimerService.h"
 
@@ -52,7 +53,7 @@ public:
         ModeSingleBlockRead = 5,
     };
     static constexpr int kRxCapacity = 128;
-    static constexpr int kMessageListLimit = 1000;
+    static constexpr int kMessageListLimit = StationStatus::kMessageListLimit;
 
     // timers: the runtime defines "Timer1", "Timer4" and "Timer6" on it.
     // db may be null when the model is installed with InstallPointModel.
@@ -63,13 +64,9 @@ public:
     // --- point model -----------------------------------------------------
     PointModel &model() { return m_model; }
     const PointModel &model() const { return m_model; }
-    // Rebuilds the model from the tables and the block file, then opens the
-    // port and prepares polling.
+    // Rebuilds the model from the tables and the block file
+    // (LoadPointModelFrom), then opens the port and prepares polling.
     void LoadPointModel();
-    void LoadAnalogPoints();
-    void LoadDigitalPoints();
-    void LoadPulsePoints();
-    void LoadVariables();
     // The block file beside the program; a missing file leaves empty lists.
     void LoadBlocks();
     // Throws EFCreateError when the file cannot be written.
@@ -109,6 +106,11 @@ public:
     // and left to the retry.
     static constexpr int kLineReopenBurst = 8;
     int connectionTick() const { return m_connTick; }
+
+    // The poll step timer: held while a command owns the line (a switch,
+    // a parameter write, a block read), started again when it gives it back.
+    void holdPolling();
+    void resumePolling();
 
     // Configuration windows hold acquisition while they are open: mode
     // paused, Timer2, Timer4 and Timer6 stopped.
@@ -174,7 +176,9 @@ public:
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
     // The message list, newest first.
-    const QStringList &messages() const { return m_messages; }
+    const QStringList &messages() const { return m_status.messages(); }
+    // The panels and the message list themselves.
+    StationStatus &status() { return m_status; }
     void InsertMessage(const QString &line);
     void ClearMessages();
     // Current date and time in the clock format of status panel 5.
@@ -268,9 +272,38 @@ private:
     quint32 m_timeouts = 0;
     bool m_monitorEcho = false;
 
-    std::array<QString, 6> m_panels;
-    QStringList m_messages;
+    StationStatus m_status;
     QList<int> m_pendingShots;
+};
+
+// Holds acquisition for a scope: paused when made, resumed by resume() or,
+// when the scope is left by an exception, by the destructor, so that nothing
+// can leave the station paused.
+class AcquisitionPause {
+public:
+    explicit AcquisitionPause(StationRuntime &rt) : m_rt(rt) { m_rt.PauseAcquisition(); }
+    ~AcquisitionPause()
+    {
+        if (m_paused) {
+            try {
+                m_rt.ResumeAcquisition();
+            } catch (...) {
+                // already on the way out with another error
+            }
+        }
+    }
+    AcquisitionPause(const AcquisitionPause &) = delete;
+    AcquisitionPause &operator=(const AcquisitionPause &) = delete;
+    // Resumes now; errors of the reload reach the caller.
+    void resume()
+    {
+        m_paused = false;
+        m_rt.ResumeAcquisition();
+    }
+
+private:
+    StationRuntime &m_rt;
+    bool m_paused = true;
 };
 
 } // namespace scada

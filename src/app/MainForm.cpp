@@ -490,7 +490,7 @@ void TMainForm::setStatusText(int panel, const QString &text)
 
 QString TMainForm::clockText(const QDateTime &when)
 {
-    return QLocale::c().toString(when, QStringLiteral("yyyy-M-d  dddd  hh:mm:ss AP"));
+    return StationStatus::ClockText(when);
 }
 
 void TMainForm::createTimers()
@@ -511,7 +511,7 @@ void TMainForm::createRuntime()
     m_runtime = std::make_unique<StationRuntime>(m_programDir, m_db.get(), m_port, m_timers.get(), &m_clock,
                                                  &m_prompt);
     connect(m_runtime.get(), &StationRuntime::statusTextChanged, this, &TMainForm::setStatusText);
-    connect(m_runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::addMessageLine);
+    connect(m_runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::showMessageLine);
     connect(m_runtime.get(), &StationRuntime::messagesCleared, m_listBoxMsg, &QListWidget::clear);
     AttachMemocomm(*m_runtime, m_memoComm);
     connect(action("SeletedCOMM1"), &QAction::triggered, this, [this] {
@@ -695,8 +695,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 
 void TMainForm::addMessageLine(const QString &line)
 {
-    if (m_listBoxMsg->count() > 1000)
-        m_listBoxMsg->clear();
+    // The runtime's list keeps the 1000-line rule; the widget mirrors it.
+    m_runtime->InsertMessage(line);
+}
+
+void TMainForm::showMessageLine(const QString &line)
+{
     m_listBoxMsg->insertItem(0, line);
     if (!m_listBoxMsg->isVisible()) {
         m_listBoxMsg->show();

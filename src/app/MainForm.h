@@ -85,6 +85,8 @@ public:
     // Inserts a line at the top of the message list (cleared first when it
     // holds more than 1000 lines) and shows the list.
     void addMessageLine(const QString &line);
+    // The list widget's side of a line the runtime took.
+    void showMessageLine(const QString &line);
 
     // Toggles of the floating panel and the Tools menu.
     void toggleToolBarArea();

@@ -66,7 +66,7 @@ bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt
         prompt.warning(QStringLiteral("No station is defined: create the station first."));
         return false;
     }
-    rt.PauseAcquisition();
+    AcquisitionPause pause(rt);
     {
         TFormports dialog(programDir, parent);
         const int result = run ? run(dialog) : dialog.exec();
@@ -82,7 +82,7 @@ bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt
             }
         }
     }
-    rt.ResumeAcquisition();
+    pause.resume();
     return true;
 }
 
