@@ -111,17 +111,39 @@ ChartControl::ChartControl(QWidget *parent) : QChartView(parent) { setRenderHint
 
 QList<QAbstractSeries *> ChartControl::Series() const { return chart()->series(); }
 
+ChartControl::Extent &ChartControl::extentOf(QXYSeries *series)
+{
+    auto it = m_extents.find(series);
+    if (it != m_extents.end())
+        return it.value();
+    auto stale = [this, series] { m_extents[series].stale = true; };
+    connect(series, &QXYSeries::pointReplaced, this, stale);
+    connect(series, &QXYSeries::pointsReplaced, this, stale);
+    connect(series, &QXYSeries::pointRemoved, this, stale);
+    connect(series, &QXYSeries::pointsRemoved, this, stale);
+    connect(series, &QObject::destroyed, this, [this, series] { m_extents.remove(series); });
+    return m_extents[series];
+}
+
 void ChartControl::FitAxes()
 {
     double maxX = 10, minY = 0, maxY = 1;
-    bool any = false;
     for (QAbstractSeries *s : chart()->series()) {
         if (auto line = qobject_cast<QLineSeries *>(s)) {
-            maxX = qMax(maxX, double(line->count()));
-            for (const QPointF &p : line->points()) {
-                minY = any ? qMin(minY, p.y()) : qMin(0.0, p.y());
-                maxY = any ? qMax(maxY, p.y()) : qMax(1.0, p.y());
-                any = true;
+            const int n = line->count();
+            maxX = qMax(maxX, double(n));
+            Extent &e = extentOf(line);
+            if (e.stale || n < e.count)
+                e = Extent{0, 0, 0, false};
+            for (int i = e.count; i < n; ++i) {
+                const double y = line->at(i).y();
+                e.minY = i == 0 ? y : qMin(e.minY, y);
+                e.maxY = i == 0 ? y : qMax(e.maxY, y);
+            }
+            e.count = n;
+            if (n > 0) {
+                minY = qMin(minY, e.minY);
+                maxY = qMax(maxY, e.maxY);
             }
         } else if (auto bars = qobject_cast<QBarSeries *>(s)) {
             for (QBarSet *set : bars->barSets())

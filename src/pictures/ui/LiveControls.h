@@ -6,9 +6,11 @@
 #include "acquisition/PointModel.h"
 #include "pictures/PictureObjects.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QtCharts/QChartView>
+#include <QtCharts/QXYSeries>
 
 class QMovie;
 
@@ -49,8 +51,20 @@ public:
     // Series in creation order; each carries its channel in the "Tag"
     // property.
     QList<QAbstractSeries *> Series() const;
-    // Keeps the axes around the data after a refresh.
+    // Keeps the axes around the data after a refresh. The extent of each
+    // line series is kept as it grows, so a refresh reads only the points
+    // added since the last one.
     void FitAxes();
+
+private:
+    struct Extent {
+        int count = 0; // points taken into minY and maxY
+        double minY = 0;
+        double maxY = 0;
+        bool stale = true; // points replaced or removed: read them all again
+    };
+    Extent &extentOf(QXYSeries *series);
+    QHash<const QXYSeries *, Extent> m_extents;
 };
 
 // Makes the GIF control of obj as a child of parent: the GIF is
