@@ -111,19 +111,32 @@ ChartControl::ChartControl(QWidget *parent) : QChartView(parent) { setRenderHint
 
 QList<QAbstractSeries *> ChartControl::Series() const { return chart()->series(); }
 
-ChartControl::Extent &ChartControl::extentOf(QXYSeries *series)
+namespace {
+// The extent of a line series' values as far as FitAxes has read them; a
+// child of the series, so it lives and dies with it.
+struct SeriesExtent : QObject {
+    int count = 0; // points taken into minY and maxY
+    double minY = 0;
+    double maxY = 0;
+    bool stale = false; // points replaced or removed: read them all again
+};
+
+SeriesExtent *extentOf(QXYSeries *series)
 {
-    auto it = m_extents.find(series);
-    if (it != m_extents.end())
-        return it.value();
-    auto stale = [this, series] { m_extents[series].stale = true; };
-    connect(series, &QXYSeries::pointReplaced, this, stale);
-    connect(series, &QXYSeries::pointsReplaced, this, stale);
-    connect(series, &QXYSeries::pointRemoved, this, stale);
-    connect(series, &QXYSeries::pointsRemoved, this, stale);
-    connect(series, &QObject::destroyed, this, [this, series] { m_extents.remove(series); });
-    return m_extents[series];
+    static const QString kName = QStringLiteral("FitAxesExtent");
+    if (QObject *found = series->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly))
+        return static_cast<SeriesExtent *>(found);
+    auto *e = new SeriesExtent;
+    e->setObjectName(kName);
+    e->setParent(series);
+    auto stale = [e] { e->stale = true; };
+    QObject::connect(series, &QXYSeries::pointReplaced, e, stale);
+    QObject::connect(series, &QXYSeries::pointsReplaced, e, stale);
+    QObject::connect(series, &QXYSeries::pointRemoved, e, stale);
+    QObject::connect(series, &QXYSeries::pointsRemoved, e, stale);
+    return e;
 }
+} // namespace
 
 void ChartControl::FitAxes()
 {
@@ -132,9 +145,11 @@ void ChartControl::FitAxes()
         if (auto line = qobject_cast<QLineSeries *>(s)) {
             const int n = line->count();
             maxX = qMax(maxX, double(n));
-            Extent &e = extentOf(line);
-            if (e.stale || n < e.count)
-                e = Extent{0, 0, 0, false};
+            SeriesExtent &e = *extentOf(line);
+            if (e.stale || n < e.count) {
+                e.count = 0;
+                e.stale = false;
+            }
             for (int i = e.count; i < n; ++i) {
                 const double y = line->at(i).y();
                 e.minY = i == 0 ? y : qMin(e.minY, y);

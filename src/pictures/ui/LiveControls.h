@@ -6,11 +6,9 @@
 #include "acquisition/PointModel.h"
 #include "pictures/PictureObjects.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QtCharts/QChartView>
-#include <QtCharts/QXYSeries>
 
 class QMovie;
 
@@ -55,16 +53,6 @@ public:
     // line series is kept as it grows, so a refresh reads only the points
     // added since the last one.
     void FitAxes();
-
-private:
-    struct Extent {
-        int count = 0; // points taken into minY and maxY
-        double minY = 0;
-        double maxY = 0;
-        bool stale = true; // points replaced or removed: read them all again
-    };
-    Extent &extentOf(QXYSeries *series);
-    QHash<const QXYSeries *, Extent> m_extents;
 };
 
 // Makes the GIF control of obj as a child of parent: the GIF is
