@@ -15,7 +15,9 @@ struct DemoPlantResult {
 };
 
 // Writes the plant into dir (the database, Blocks.inf, qelsim-plant.json).
-// An existing plant database is replaced.
-DemoPlantResult WriteDemoPlant(const QString &dir);
+// An existing plant database is replaced. unitCount 0 writes the demo's six
+// units; 1..61 writes that many units, every one polled: the demo's units
+// first, then copies of its polled units at the following addresses.
+DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount = 0);
 
 } // namespace scadactl

@@ -14,8 +14,17 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
-    if (args.size() == 2 && args.first() == "demo-plant") {
-        const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(args[1]);
+    if ((args.size() == 2 || (args.size() == 4 && args[2] == "--units")) && args.first() == "demo-plant") {
+        int units = 0;
+        if (args.size() == 4) {
+            bool ok = false;
+            units = args[3].toInt(&ok);
+            if (!ok || units < 1 || units > 61) {
+                err << "scadactl: --units takes 1 to 61\n";
+                return 2;
+            }
+        }
+        const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(args[1], units);
         if (!r.ok) {
             err << "scadactl: " << r.error << "\n";
             return 1;
@@ -24,6 +33,6 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
-           "       scadactl demo-plant DIR\n";
+           "       scadactl demo-plant DIR [--units N]\n";
     return 2;
 }
