@@ -75,6 +75,11 @@ void SimLine::pump()
         emit received(in);
 }
 
+SimLine::~SimLine()
+{
+    close();
+}
+
 bool SimLine::openPty()
 {
     close();
