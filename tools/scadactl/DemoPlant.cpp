@@ -121,10 +121,11 @@ QList<DemoUnit> generatedUnits(int count)
     QList<DemoUnit> units = demoUnits();
     QList<DemoUnit> templates;
     for (DemoUnit &u : units) {
-        if (u.mark >= 1)
-            templates.append(u);
+        const bool polled = u.mark >= 1;
         u.mark = 1;
         u.split = false;
+        if (polled)
+            templates.append(u);
     }
     while (units.size() > count)
         units.removeLast();
