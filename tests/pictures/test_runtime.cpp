@@ -204,8 +204,8 @@ TEST(LiveRefresh, ObjectsOfEveryUnitFollowTheirValuesWhicheverUnitReplied)
 {
     Live t;
     PictureDocument doc;
-    add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 2, 1);   // 0: Feeder, never polled
-    add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 1);  // 1: Intake
+    add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 2, 1);                // 0: Feeder, never polled
+    add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 1);               // 1: Intake
     auto *pulse = add<TfrYmView>(doc, gtYm, 60, 0, 40, 20, 2, 1); // 2: Feeder
     pulse->Lines = QStringList{"0"};
     t.load(doc);
@@ -240,10 +240,10 @@ TEST(LiveRefresh, OnlyTheChangedObjectsAreRepainted)
     PictureDocument doc;
     auto *lamp = add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 0: analog 0
     lamp->LampMode = 1;
-    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);             // 1: digital 2
-    auto *pulse = add<TfrYmView>(doc, gtYm, 0, 100, 20, 20);     // 2: text wider than its frame
+    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);         // 1: digital 2
+    auto *pulse = add<TfrYmView>(doc, gtYm, 0, 100, 20, 20); // 2: text wider than its frame
     pulse->Lines = QStringList{"0"};
-    add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 4);             // 3: digital 3, stays off
+    add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 4); // 3: digital 3, stays off
     t.load(doc);
     t.rt->model().stations[0].units[0].ym[0].value = 1234.5;
     t.feed(reply(0x04, 0x00, 42));

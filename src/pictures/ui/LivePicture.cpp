@@ -301,8 +301,8 @@ QRect ChangeRect(const TfrView &o, const QString *text)
         // (kept to the end of the process: fonts outlive no application)
         static auto &metrics = *new QHash<QString, QFontMetrics>;
         const FontAttrs &f = static_cast<const TfrYmView &>(o).Font;
-        const QString key = f.FontName + QLatin1Char('|') + QString::number(f.FontSize) + QLatin1Char('|')
-                            + QString::number(f.FontStyle) + QLatin1Char('|') + QString::number(f.FontCharset);
+        const QString key = f.FontName + QLatin1Char('|') + QString::number(f.FontSize) + QLatin1Char('|') +
+                            QString::number(f.FontStyle) + QLatin1Char('|') + QString::number(f.FontCharset);
         auto it = metrics.constFind(key);
         if (it == metrics.constEnd())
             it = metrics.insert(key, QFontMetrics(f.toQFont()));
@@ -356,24 +356,27 @@ void LivePicture::PaintPicture(QPainter &p, const QRegion &exposed)
     // (ChangeRect), the objects whose frames miss the area keep their
     // pixels. Any other paint (exposed by the window system) repaints every
     // object that may reach into it.
-    const bool changesOnly = !(m_changedArea.isEmpty() && m_changedControls.isEmpty())
-                             && exposed.subtracted(m_changedArea).subtracted(m_changedControls).isEmpty();
+    const bool changesOnly = !(m_changedArea.isEmpty() && m_changedControls.isEmpty()) &&
+                             exposed.subtracted(m_changedArea).subtracted(m_changedControls).isEmpty();
     m_changedArea = changesOnly ? m_changedArea.subtracted(exposed) : QRegion();
-    PaintObjects(p, m_doc.Objects, exposed, [this](int i) {
-        // a message box inside a paint would ask for the paint again: the
-        // message waits for the paint to end, once per object and picture
-        if (m_paintFailed.contains(i))
-            return;
-        m_paintFailed.insert(i);
-        const QString text = QStringLiteral("Object[%1] on Draw").arg(i);
-        QMetaObject::invokeMethod(
-            this,
-            [this, text] {
-                if (m_env.prompt)
-                    m_env.prompt->error(text, QStringLiteral("scada:error"));
-            },
-            Qt::QueuedConnection);
-    }, changesOnly);
+    PaintObjects(
+        p, m_doc.Objects, exposed,
+        [this](int i) {
+            // a message box inside a paint would ask for the paint again: the
+            // message waits for the paint to end, once per object and picture
+            if (m_paintFailed.contains(i))
+                return;
+            m_paintFailed.insert(i);
+            const QString text = QStringLiteral("Object[%1] on Draw").arg(i);
+            QMetaObject::invokeMethod(
+                this,
+                [this, text] {
+                    if (m_env.prompt)
+                        m_env.prompt->error(text, QStringLiteral("scada:error"));
+                },
+                Qt::QueuedConnection);
+        },
+        changesOnly);
 }
 
 void LivePicture::RefreshGifControls()

@@ -158,7 +158,7 @@ private:
     QList<QPointer<ChartControl>> m_charts;
     QList<QPointer<QWidget>> m_instruments;
     QSet<int> m_paintFailed; // objects whose paint error was reported
-    QRegion m_changedArea;     // asked for by RepaintChanged, not yet painted
+    QRegion m_changedArea;   // asked for by RepaintChanged, not yet painted
     QRegion m_changedControls; // controls the last refresh may have changed
 };
 

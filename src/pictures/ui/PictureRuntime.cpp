@@ -386,8 +386,8 @@ void PictureRuntime::refreshInstrument(TiInstrument &w, const TfrIoCompView &obj
 
 bool PictureRuntime::UnitValues::operator==(const UnitValues &o) const
 {
-    return mark == o.mark && held == o.held && yx == o.yx && std::memcmp(yc.data(), o.yc.data(), sizeof yc) == 0
-           && std::memcmp(ym.data(), o.ym.data(), sizeof ym) == 0;
+    return mark == o.mark && held == o.held && yx == o.yx && std::memcmp(yc.data(), o.yc.data(), sizeof yc) == 0 &&
+           std::memcmp(ym.data(), o.ym.data(), sizeof ym) == 0;
 }
 
 namespace {

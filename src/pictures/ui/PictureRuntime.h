@@ -8,9 +8,9 @@
 #include "acquisition/PointModel.h"
 #include "pictures/instruments/Instruments.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QRegion>
 #include <QString>
 #include <array>
