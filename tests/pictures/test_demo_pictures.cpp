@@ -9,6 +9,9 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMovie>
 #include <QSet>
 #include <QSqlQuery>
@@ -100,7 +103,39 @@ TEST(DemoPlant, ExistingPlantKeepsItsHistoryUnlessFresh)
     EXPECT_EQ(count("SELECT count(*) FROM FtuTable"), units);
     EXPECT_EQ(count("SELECT count(*) FROM MainTable"), 1);
 
-    ASSERT_TRUE(scadactl::WriteDemoPlant(plant.path(), true).ok);
+    ASSERT_TRUE(scadactl::WriteDemoPlant(plant.path(), 0, true).ok);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'YX20261211'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM FtuTable"), units);
+}
+
+TEST(DemoPlant, AGeneratedPlantPollsEveryOneOfItsUnits)
+{
+    TempPlant plant;
+    const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(plant.path(), 61);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    Database db(plant.path());
+    ASSERT_TRUE(db.open());
+    const QList<QVariantMap> units = db.rows("FtuTable");
+    ASSERT_EQ(units.size(), 61);
+    QSet<QString> names;
+    for (int i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(units[i].value("FtuAddress").toInt(), i + 1);
+        EXPECT_EQ(units[i].value("Mark").toInt(), 1);
+        names << units[i].value("FtuName").toString();
+    }
+    EXPECT_EQ(names.size(), 61);
+    EXPECT_EQ(units[0].value("FtuName").toString(), "Intake");
+
+    QFile sim(r.simulatorPlant);
+    ASSERT_TRUE(sim.open(QIODevice::ReadOnly));
+    const QJsonArray simUnits = QJsonDocument::fromJson(sim.readAll()).object().value("units").toArray();
+    ASSERT_EQ(simUnits.size(), 61);
+    for (int i = 0; i < simUnits.size(); ++i) {
+        EXPECT_EQ(simUnits[i].toObject().value("address").toInt(), i + 1);
+        EXPECT_FALSE(simUnits[i].toObject().value("split").toBool()); // every reply in one piece
+    }
+    QFile blocksFile(plant.file("Blocks.inf"));
+    ASSERT_TRUE(blocksFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(DecodeBlocksFile(blocksFile.readAll()).size(), 61u);
 }

@@ -19,6 +19,7 @@
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -314,6 +315,53 @@ TEST(LiveCharts, LineChartSeriesAndTheThousandPointRule)
     f.picture->RefreshCharts(1);
     ASSERT_EQ(line->count(), 1);
     EXPECT_EQ(line->at(0), QPointF(0, 42));
+}
+
+TEST(LiveCharts, AxesFollowTheDataAsItGrowsAndStartsAgain)
+{
+    Fixture f;
+    PictureDocument d = page();
+    auto *c = d.AddAs<TfrRunChartView>(gtRunChart);
+    c->BindUnit = 2;
+    c->ChannelShown[0] = 1;
+    c->ChannelShown[1] = 1;
+    f.picture->LoadAllObject(WritePicture(d));
+    ChartControl *chart = f.picture->Charts().value(0);
+    ASSERT_TRUE(chart);
+    auto axis = [&](Qt::Orientation o) {
+        auto *a = qobject_cast<QValueAxis *>(chart->chart()->axes(o).value(0));
+        return a ? QPair<double, double>(a->min(), a->max()) : QPair<double, double>(-1, -1);
+    };
+    EXPECT_EQ(axis(Qt::Vertical), qMakePair(0.0, 1.05)); // empty: 0..1
+    EXPECT_EQ(axis(Qt::Horizontal), qMakePair(0.0, 10.0));
+
+    auto &unit = f.points.stations[0].units[1];
+    const double values[][2] = {{4, 1}, {20, -10}, {8, 2}};
+    for (const auto &v : values) {
+        unit.yc[0].value = v[0];
+        unit.yc[1].value = v[1];
+        f.picture->RefreshCharts(1);
+    }
+    EXPECT_EQ(axis(Qt::Vertical), qMakePair(-10.0, 20 + 30 * 0.05));
+
+    // a point replaced by hand is taken into account
+    auto *line = qobject_cast<QLineSeries *>(chart->Series()[0]);
+    line->replace(1, QPointF(1, 3));
+    chart->FitAxes();
+    EXPECT_EQ(axis(Qt::Vertical), qMakePair(-10.0, 8 + 18 * 0.05));
+
+    // past 1000 points a series starts again: the old extremes are gone
+    unit.yc[0].value = 0.5;
+    unit.yc[1].value = 0.5;
+    for (int i = 0; i < 998; ++i)
+        f.picture->RefreshCharts(1);
+    ASSERT_EQ(line->count(), 1001);
+    EXPECT_EQ(axis(Qt::Horizontal), qMakePair(0.0, 1001.0));
+    EXPECT_EQ(axis(Qt::Vertical).first, -10.0);
+    unit.yc[0].value = 30;
+    f.picture->RefreshCharts(1);
+    ASSERT_EQ(line->count(), 1);
+    EXPECT_EQ(axis(Qt::Vertical), qMakePair(0.0, 30 + 30 * 0.05));
 }
 
 TEST(LiveCharts, BarChartAndUnboundCharts)

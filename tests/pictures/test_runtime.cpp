@@ -203,6 +203,73 @@ TEST(LiveRefresh, AnObjectThatFailsEndsThePassSilently)
     EXPECT_TRUE(t.prompt.texts().isEmpty());
 }
 
+TEST(LiveRefresh, ObjectsOfEveryUnitFollowTheirValuesWhicheverUnitReplied)
+{
+    Live t;
+    PictureDocument doc;
+    add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 2, 1);                // 0: Feeder, never polled
+    add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 1);               // 1: Intake
+    auto *pulse = add<TfrYmView>(doc, gtYm, 60, 0, 40, 20, 2, 1); // 2: Feeder
+    pulse->Lines = QStringList{"0"};
+    t.load(doc);
+    t.feed(reply(0x01, 0));
+    EXPECT_EQ(static_cast<TfrYxView &>(t.obj(0)).State, 0);
+    EXPECT_EQ(static_cast<TfrYxView &>(t.obj(1)).State, 1);
+
+    // the Feeder's values change without a reply of its own: the next
+    // reply of the Intake brings its objects up to date, once
+    TFtuRec &feeder = t.rt->model().stations[0].units[1];
+    feeder.yx[0].state = true;
+    feeder.ym[0].value = 12.5;
+    t.feed(reply(0x01, 0));
+    EXPECT_EQ(static_cast<TfrYxView &>(t.obj(0)).State, 1);
+    EXPECT_EQ(t.obj(2).Lines.first(), "          12.50");
+    EXPECT_EQ(t.live->LastRepaintCount(), 2);
+    t.feed(reply(0x01, 0));
+    EXPECT_EQ(t.live->LastRepaintCount(), 0);
+
+    // a reloaded model (a unit more) refreshes every object again
+    PointModel m = t.rt->model();
+    m.stations[0].units.push_back(m.stations[0].units[1]);
+    m.stations[0].units[1].yx[0].state = false;
+    t.rt->InstallPointModel(m);
+    t.feed(reply(0x01, 0));
+    EXPECT_EQ(static_cast<TfrYxView &>(t.obj(0)).State, 0);
+}
+
+TEST(LiveRefresh, OnlyTheChangedObjectsAreRepainted)
+{
+    Live t;
+    PictureDocument doc;
+    auto *lamp = add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 0: analog 0
+    lamp->LampMode = 1;
+    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);         // 1: digital 2
+    auto *pulse = add<TfrYmView>(doc, gtYm, 0, 100, 20, 20); // 2: text wider than its frame
+    pulse->Lines = QStringList{"0"};
+    add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 4); // 3: digital 3, stays off
+    t.load(doc);
+    t.rt->model().stations[0].units[0].ym[0].value = 1234.5;
+    t.feed(reply(0x04, 0x00, 42));
+    ASSERT_EQ(t.live->LastRepaintCount(), 3);
+    const QRegion area = t.live->LastRepaintRegion();
+    EXPECT_TRUE(area.contains(QRect(100, 0, 60, 20)));
+    EXPECT_TRUE(area.contains(QRect(200, 0, 20, 20)));
+    EXPECT_TRUE(area.contains(ChangeRect(t.obj(2))));
+    EXPECT_GT(ChangeRect(t.obj(2)).width(), 40); // the text runs on
+    EXPECT_FALSE(area.intersects(QRect(300, 0, 20, 20)));
+
+    // the repaint paints the changed objects and leaves the others' pixels
+    QImage before(400, 200, QImage::Format_RGB32);
+    before.fill(Qt::magenta);
+    QImage after = before;
+    {
+        QPainter p(&after);
+        PaintObjects(p, t.picture->Objects(), area, {}, true);
+    }
+    EXPECT_EQ(QColor(after.pixel(210, 10)), QColor(Qt::red)); // the changed lamp, on
+    EXPECT_EQ(after.pixel(310, 10), before.pixel(310, 10));   // the unchanged lamp
+}
+
 TEST(LiveRefresh, SwitchesFollowTheirPointUnlessHeld)
 {
     Live t;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +31,49 @@ void makeRaw(int fd)
 }
 } // namespace
 
-SimLine::SimLine(QObject *parent) : QObject(parent) {}
+SimLine::SimLine(QObject *parent) : QObject(parent)
+{
+    m_clock.start();
+    m_pace = new QTimer(this);
+    m_pace->setSingleShot(true);
+    m_pace->setTimerType(Qt::PreciseTimer);
+    connect(m_pace, &QTimer::timeout, this, &SimLine::pump);
+}
+
+void SimLine::setBaud(int baud)
+{
+    m_tx = LinePacer(baud);
+    m_rx = LinePacer(baud);
+}
+
+void SimLine::pump()
+{
+    // Timers fire to the millisecond, and late rather than early: bytes due
+    // within the next half millisecond go now, so that on average a byte
+    // is handed on when it is complete.
+    constexpr qint64 kSlackNs = 500'000;
+    const qint64 now = m_clock.nsecsElapsed();
+    QByteArray out, in;
+    while (!m_txQueue.empty() && m_txQueue.front().dueNs <= now + kSlackNs) {
+        out.append(m_txQueue.front().byte);
+        m_txQueue.pop_front();
+    }
+    while (!m_rxQueue.empty() && m_rxQueue.front().dueNs <= now + kSlackNs) {
+        in.append(m_rxQueue.front().byte);
+        m_rxQueue.pop_front();
+    }
+    if (!out.isEmpty())
+        writeNow(out.constData(), out.size());
+    qint64 next = -1;
+    if (!m_txQueue.empty())
+        next = m_txQueue.front().dueNs;
+    if (!m_rxQueue.empty() && (next < 0 || m_rxQueue.front().dueNs < next))
+        next = m_rxQueue.front().dueNs;
+    if (next >= 0)
+        m_pace->start(int(qMax<qint64>(0, next - now) / 1'000'000));
+    if (!in.isEmpty())
+        emit received(in);
+}
 
 SimLine::~SimLine()
 {
@@ -83,6 +126,8 @@ void SimLine::close()
     if (m_slaveFd >= 0)
         ::close(m_slaveFd);
     m_fd = m_slaveFd = -1;
+    m_txQueue.clear();
+    m_rxQueue.clear();
 }
 
 void SimLine::readReady()
@@ -91,7 +136,14 @@ void SimLine::readReady()
     for (;;) {
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
         if (n > 0) {
-            emit received(QByteArray(buf, qsizetype(n)));
+            if (m_rx.baud() == 0) {
+                emit received(QByteArray(buf, qsizetype(n)));
+            } else {
+                const QList<qint64> due = m_rx.offer(m_clock.nsecsElapsed(), int(n));
+                for (ssize_t i = 0; i < n; ++i)
+                    m_rxQueue.push_back({due[i], buf[i]});
+                pump();
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -104,9 +156,22 @@ bool SimLine::write(const QByteArray &bytes)
 {
     if (m_fd < 0)
         return false;
+    if (m_tx.baud() == 0)
+        return writeNow(bytes.constData(), bytes.size());
+    const QList<qint64> due = m_tx.offer(m_clock.nsecsElapsed(), int(bytes.size()));
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        m_txQueue.push_back({due[i], bytes[i]});
+    pump();
+    return true;
+}
+
+bool SimLine::writeNow(const char *data, qsizetype size)
+{
+    if (m_fd < 0)
+        return false;
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
         if (n > 0) {
             done += n;
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {

@@ -2,11 +2,17 @@
 // The simulator's end of a serial line: the master side of a new pty, or a
 // serial device, in raw mode. Received bytes arrive through received().
 
+#include "LinePacer.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <deque>
+
 class QSocketNotifier;
+class QTimer;
 
 namespace qelsim {
 
@@ -27,7 +33,16 @@ public:
     QString slavePath() const { return m_slavePath; }
     QString errorString() const { return m_error; }
 
+    // Writes bytes to the line; with a baud rate set, each byte leaves at
+    // its time on the line.
     bool write(const QByteArray &bytes);
+
+    // Paces both directions at baud (0: no pacing, the default): written
+    // bytes leave one byte time apart, and received bytes are handed on
+    // when they would have finished arriving at that rate, as on a real
+    // line (a pty delivers a whole frame at once).
+    void setBaud(int baud);
+    int baud() const { return m_tx.baud(); }
 
     // Writes COMn=<slave path> into [Ports] of the ComPorts.ini in dir,
     // keeping the file's other lines.
@@ -37,12 +52,22 @@ signals:
     void received(const QByteArray &bytes);
 
 private:
+    struct Timed {
+        qint64 dueNs;
+        char byte;
+    };
     void readReady();
+    bool writeNow(const char *data, qsizetype size);
+    void pump();
     int m_fd = -1;
     int m_slaveFd = -1;
     QString m_slavePath;
     QString m_error;
     QSocketNotifier *m_notifier = nullptr;
+    LinePacer m_tx, m_rx;
+    std::deque<Timed> m_txQueue, m_rxQueue;
+    QElapsedTimer m_clock;
+    QTimer *m_pace = nullptr;
 };
 
 } // namespace qelsim

@@ -4,6 +4,9 @@
 //   qelsim --port /dev/ttyUSB0 [--plant plant.json]
 //   add --modem [--connect-delay MS] to put a Hayes modem in front of the
 //   units: they are then reached by dialling their "phone" numbers.
+//   add --baud N to pace the line at N baud, 10 bits a byte, both ways
+//   (default: no pacing), and --log-times to start every log line with
+//   the milliseconds since the simulator started.
 //
 // With --pty the path of the new device is printed as "PTY <path>". Control
 // commands are read from standard input, one per line (see QelSimulator);
@@ -15,6 +18,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -40,6 +44,8 @@ int main(int argc, char **argv)
     cl.addOption({"log", "Hex log of every frame (default: standard error).", "file"});
     cl.addOption({"modem", "A Hayes modem in front of the units (dial their phone numbers)."});
     cl.addOption({"connect-delay", "Modem: milliseconds from dialling to CONNECT.", "ms"});
+    cl.addOption({"baud", "Pace every byte on the line at N baud, 10 bits a byte (default: no pacing).", "n"});
+    cl.addOption({"log-times", "Start every log line with the milliseconds since start."});
     cl.process(app);
 
     QTextStream out(stdout);
@@ -73,7 +79,18 @@ int main(int argc, char **argv)
         plant.modem.connectDelayMs = ms;
     }
 
+    int baud = 0;
+    if (cl.isSet("baud")) {
+        bool ok = false;
+        baud = cl.value("baud").toInt(&ok);
+        if (!ok || baud <= 0) {
+            err << "qelsim: --baud needs a positive rate" << Qt::endl;
+            return 2;
+        }
+    }
+
     SimLine line;
+    line.setBaud(baud);
     if (cl.isSet("port")) {
         if (!line.openDevice(cl.value("port"))) {
             err << "qelsim: cannot open " << cl.value("port") << ": " << line.errorString() << Qt::endl;
@@ -109,18 +126,27 @@ int main(int argc, char **argv)
         log.setDevice(&logFile);
     }
 
+    QElapsedTimer since;
+    since.start();
+    const bool logTimes = cl.isSet("log-times");
+    auto logLine = [&log, &since, logTimes](const QString &l) {
+        if (logTimes)
+            log << QString::number(double(since.nsecsElapsed()) / 1e6, 'f', 3) << ' ';
+        log << l << Qt::endl;
+    };
+
     QelSimulator sim(plant);
     std::unique_ptr<HayesModem> modem;
     if (cl.isSet("modem")) {
         modem = std::make_unique<HayesModem>(sim, plant.modem);
         QObject::connect(&line, &SimLine::received, modem.get(), &HayesModem::receive);
         QObject::connect(modem.get(), &HayesModem::transmit, &line, [&line](const QByteArray &b) { line.write(b); });
-        QObject::connect(modem.get(), &HayesModem::logLine, &sim, [&log](const QString &l) { log << l << Qt::endl; });
+        QObject::connect(modem.get(), &HayesModem::logLine, &sim, logLine);
     } else {
         QObject::connect(&line, &SimLine::received, &sim, &QelSimulator::receive);
         QObject::connect(&sim, &QelSimulator::transmit, &line, [&line](const QByteArray &b) { line.write(b); });
     }
-    QObject::connect(&sim, &QelSimulator::logLine, &sim, [&log](const QString &l) { log << l << Qt::endl; });
+    QObject::connect(&sim, &QelSimulator::logLine, &sim, logLine);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;

@@ -30,12 +30,12 @@ struct AnalogChannel {
 };
 
 struct DemoUnit {
-    const char *name;
-    const char *describe;
+    QString name;
+    QString describe;
     int address;
     int size; // 0 = 10 channels, 1 = 20 channels
     int mark;
-    const char *phone;
+    QString phone;
     QList<AnalogChannel> analog; // channels 0.. used as analog inputs
     QStringList digitalNames;    // names of the remaining channels, in order
     int byte5, byte6, outputs;
@@ -113,9 +113,35 @@ QList<DemoUnit> demoUnits()
     return units;
 }
 
+// The demo's six units, then copies of its polled units up to count, every
+// one polled and answering in one piece: a plant as large as a station
+// holds, for measuring the poll ring.
+QList<DemoUnit> generatedUnits(int count)
+{
+    QList<DemoUnit> units = demoUnits();
+    QList<DemoUnit> templates;
+    for (DemoUnit &u : units) {
+        const bool polled = u.mark >= 1;
+        u.mark = 1;
+        u.split = false;
+        if (polled)
+            templates.append(u);
+    }
+    while (units.size() > count)
+        units.removeLast();
+    for (int n = int(units.size()) + 1; n <= count; ++n) {
+        DemoUnit u = templates[(n - 1) % templates.size()];
+        u.name = QStringLiteral("%1%2").arg(u.name).arg(n, 2, 10, QLatin1Char('0'));
+        u.address = n;
+        u.phone = QStringLiteral("55501%1").arg(n, 2, 10, QLatin1Char('0'));
+        units.append(u);
+    }
+    return units;
+}
+
 } // namespace
 
-DemoPlantResult WriteDemoPlant(const QString &dir, bool fresh)
+DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
 {
     DemoPlantResult result;
     QDir plant(dir);
@@ -148,7 +174,7 @@ DemoPlantResult WriteDemoPlant(const QString &dir, bool fresh)
                                                 {"Voltage", 400},
                                                 {"SaveTime", 60},
                                                 {"UseModem", false}});
-        const QList<DemoUnit> units = demoUnits();
+        const QList<DemoUnit> units = unitCount > 0 ? generatedUnits(unitCount) : demoUnits();
         int ycIndex = 0, ymIndex = 0;
         QJsonArray simUnits;
         std::vector<TBlocks> blockLists;

@@ -15,9 +15,11 @@ struct DemoPlantResult {
 };
 
 // Writes the plant into dir (the database, Blocks.inf, qelsim-plant.json).
-// An existing plant database is replaced.
 // An existing plant keeps its database and what it recorded (the
 // configuration rows are written anew); fresh starts the database over.
-DemoPlantResult WriteDemoPlant(const QString &dir, bool fresh = false);
+// unitCount 0 writes the demo's six units; 1..61 writes that many units,
+// every one polled: the demo's units first, then copies of its polled units
+// at the following addresses.
+DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount = 0, bool fresh = false);
 
 } // namespace scadactl

@@ -14,8 +14,25 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
-    if ((args.size() == 2 || (args.size() == 3 && args[2] == "--fresh")) && args.first() == "demo-plant") {
-        const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(args[1], args.size() == 3);
+    if (args.size() >= 2 && args.first() == "demo-plant") {
+        int units = 0;
+        bool fresh = false;
+        for (int i = 2; i < args.size(); ++i) {
+            if (args[i] == "--fresh") {
+                fresh = true;
+            } else if (args[i] == "--units" && i + 1 < args.size()) {
+                bool ok = false;
+                units = args[++i].toInt(&ok);
+                if (!ok || units < 1 || units > 61) {
+                    err << "scadactl: --units takes 1 to 61\n";
+                    return 2;
+                }
+            } else {
+                err << "usage: scadactl demo-plant DIR [--units N] [--fresh]\n";
+                return 2;
+            }
+        }
+        const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(args[1], units, fresh);
         if (!r.ok) {
             err << "scadactl: " << r.error << "\n";
             return 1;
@@ -24,6 +41,6 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
-           "       scadactl demo-plant DIR [--fresh]\n";
+           "       scadactl demo-plant DIR [--units N] [--fresh]\n";
     return 2;
 }

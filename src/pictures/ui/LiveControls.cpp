@@ -111,17 +111,54 @@ ChartControl::ChartControl(QWidget *parent) : QChartView(parent) { setRenderHint
 
 QList<QAbstractSeries *> ChartControl::Series() const { return chart()->series(); }
 
+namespace {
+// The extent of a line series' values as far as FitAxes has read them; a
+// child of the series, so it lives and dies with it.
+struct SeriesExtent : QObject {
+    int count = 0; // points taken into minY and maxY
+    double minY = 0;
+    double maxY = 0;
+    bool stale = false; // points replaced or removed: read them all again
+};
+
+SeriesExtent *extentOf(QXYSeries *series)
+{
+    static const QString kName = QStringLiteral("FitAxesExtent");
+    if (QObject *found = series->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly))
+        return static_cast<SeriesExtent *>(found);
+    auto *e = new SeriesExtent;
+    e->setObjectName(kName);
+    e->setParent(series);
+    auto stale = [e] { e->stale = true; };
+    QObject::connect(series, &QXYSeries::pointReplaced, e, stale);
+    QObject::connect(series, &QXYSeries::pointsReplaced, e, stale);
+    QObject::connect(series, &QXYSeries::pointRemoved, e, stale);
+    QObject::connect(series, &QXYSeries::pointsRemoved, e, stale);
+    return e;
+}
+} // namespace
+
 void ChartControl::FitAxes()
 {
     double maxX = 10, minY = 0, maxY = 1;
-    bool any = false;
     for (QAbstractSeries *s : chart()->series()) {
         if (auto line = qobject_cast<QLineSeries *>(s)) {
-            maxX = qMax(maxX, double(line->count()));
-            for (const QPointF &p : line->points()) {
-                minY = any ? qMin(minY, p.y()) : qMin(0.0, p.y());
-                maxY = any ? qMax(maxY, p.y()) : qMax(1.0, p.y());
-                any = true;
+            const int n = line->count();
+            maxX = qMax(maxX, double(n));
+            SeriesExtent &e = *extentOf(line);
+            if (e.stale || n < e.count) {
+                e.count = 0;
+                e.stale = false;
+            }
+            for (int i = e.count; i < n; ++i) {
+                const double y = line->at(i).y();
+                e.minY = i == 0 ? y : qMin(e.minY, y);
+                e.maxY = i == 0 ? y : qMax(e.maxY, y);
+            }
+            e.count = n;
+            if (n > 0) {
+                minY = qMin(minY, e.minY);
+                maxY = qMax(maxY, e.maxY);
             }
         } else if (auto bars = qobject_cast<QBarSeries *>(s)) {
             for (QBarSet *set : bars->barSets())

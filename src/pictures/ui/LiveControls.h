@@ -49,7 +49,9 @@ public:
     // Series in creation order; each carries its channel in the "Tag"
     // property.
     QList<QAbstractSeries *> Series() const;
-    // Keeps the axes around the data after a refresh.
+    // Keeps the axes around the data after a refresh. The extent of each
+    // line series is kept as it grows, so a refresh reads only the points
+    // added since the last one.
     void FitAxes();
 };
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -37,13 +38,17 @@ PictureSurface::PictureSurface(LivePicture *picture, QWidget *parent) : QWidget(
 {
     setObjectName(QStringLiteral("PaintBox1"));
     setAutoFillBackground(false);
+    // every paint fills what it repaints with the picture's colour first:
+    // nothing beneath needs painting
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PictureSurface::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
     const QColor back = toQColor(m_picture->Document().BackColor);
-    p.fillRect(e->rect(), back.isValid() ? back : QColor(Qt::white));
+    for (const QRect &r : e->region())
+        p.fillRect(r, back.isValid() ? back : QColor(Qt::white));
     m_picture->PaintPicture(p, e->region());
 }
 
@@ -156,6 +161,8 @@ void LivePicture::LoadAllObject(const QByteArray &data)
     // the previous picture's objects and controls go first
     Clear();
     m_paintFailed.clear();
+    m_changedArea = QRegion();
+    m_changedControls = QRegion();
     m_doc = std::move(doc);
     for (GifControl *g : gifs)
         m_gifs << g;
@@ -286,16 +293,41 @@ bool LivePicture::HotSpotPress(const QPoint &pos)
     return false;
 }
 
-void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed,
-                  const std::function<void(int index)> &failed)
+QRect ChangeRect(const TfrView &o, const QString *text)
 {
+    QRect r = o.ClipRegion(false).boundingRect().adjusted(-1, -1, 1, 1);
+    if (o.TypeCode == gtYm && (text || !o.Lines.isEmpty())) {
+        // metrics by font: made once, as a pulse object changes at every reply
+        // (kept to the end of the process: fonts outlive no application)
+        static auto &metrics = *new QHash<QString, QFontMetrics>;
+        const FontAttrs &f = static_cast<const TfrYmView &>(o).Font;
+        const QString key = f.FontName + QLatin1Char('|') + QString::number(f.FontSize) + QLatin1Char('|') +
+                            QString::number(f.FontStyle) + QLatin1Char('|') + QString::number(f.FontCharset);
+        auto it = metrics.constFind(key);
+        if (it == metrics.constEnd())
+            it = metrics.insert(key, QFontMetrics(f.toQFont()));
+        const QFontMetrics &fm = it.value();
+        const QString &shown = text ? *text : o.Lines.first();
+        r |= QRect(o.Left - 1, o.Top - 1, fm.horizontalAdvance(shown) + 4, fm.height() + 2);
+    }
+    return r;
+}
+
+void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed,
+                  const std::function<void(int index)> &failed, bool framesOnly)
+{
+    const QRect bounds = exposed.boundingRect();
     for (size_t i = 0; i < objects.size(); ++i) {
         TfrView *o = objects[i].get();
         if (!o || o->TypeCode == gtGif || o->TypeCode == gtIoComp)
             continue;
         // a line normalises itself at its first paint, so it is always drawn
-        if (o->TypeCode != gtLine && !exposed.intersects(o->ClipRegion(true)))
-            continue;
+        if (o->TypeCode != gtLine) {
+            const QRect r = framesOnly ? o->ClipRegion(false).boundingRect().adjusted(-1, -1, 1, 1)
+                                       : o->ClipRegion(true).boundingRect();
+            if (!bounds.intersects(r) || !exposed.intersects(r))
+                continue;
+        }
         p.save();
         try {
             o->Paint(p);
@@ -307,23 +339,44 @@ void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed
     }
 }
 
+void LivePicture::RepaintChanged(const QRegion &area, const QRegion &controls)
+{
+    if (!m_surface)
+        return;
+    m_changedControls = controls;
+    if (area.isEmpty())
+        return;
+    m_changedArea += area;
+    m_surface->update(area);
+}
+
 void LivePicture::PaintPicture(QPainter &p, const QRegion &exposed)
 {
-    PaintObjects(p, m_doc.Objects, exposed, [this](int i) {
-        // a message box inside a paint would ask for the paint again: the
-        // message waits for the paint to end, once per object and picture
-        if (m_paintFailed.contains(i))
-            return;
-        m_paintFailed.insert(i);
-        const QString text = QStringLiteral("Object[%1] on Draw").arg(i);
-        QMetaObject::invokeMethod(
-            this,
-            [this, text] {
-                if (m_env.prompt)
-                    m_env.prompt->error(text, QStringLiteral("scada:error"));
-            },
-            Qt::QueuedConnection);
-    });
+    // Only changed objects to repaint: as they paint within their frames
+    // (ChangeRect), the objects whose frames miss the area keep their
+    // pixels. Any other paint (exposed by the window system) repaints every
+    // object that may reach into it.
+    const bool changesOnly = !(m_changedArea.isEmpty() && m_changedControls.isEmpty()) &&
+                             exposed.subtracted(m_changedArea).subtracted(m_changedControls).isEmpty();
+    m_changedArea = changesOnly ? m_changedArea.subtracted(exposed) : QRegion();
+    PaintObjects(
+        p, m_doc.Objects, exposed,
+        [this](int i) {
+            // a message box inside a paint would ask for the paint again: the
+            // message waits for the paint to end, once per object and picture
+            if (m_paintFailed.contains(i))
+                return;
+            m_paintFailed.insert(i);
+            const QString text = QStringLiteral("Object[%1] on Draw").arg(i);
+            QMetaObject::invokeMethod(
+                this,
+                [this, text] {
+                    if (m_env.prompt)
+                        m_env.prompt->error(text, QStringLiteral("scada:error"));
+                },
+                Qt::QueuedConnection);
+        },
+        changesOnly);
 }
 
 void LivePicture::RefreshGifControls()

@@ -53,9 +53,17 @@ class LivePicture;
 // Paints the objects that have no control of their own (GIFs and
 // instruments are shown by their controls) in list order, those outside
 // exposed excepted. An object whose paint throws is reported to failed with
-// its list index, and painting goes on with the next.
+// its list index, and painting goes on with the next. An object is outside
+// when its enlarged region misses exposed, or with framesOnly (a repaint of
+// objects that changed, whose looks stay within their frames) when its
+// frame misses it.
 void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed,
-                  const std::function<void(int index)> &failed);
+                  const std::function<void(int index)> &failed, bool framesOnly = false);
+
+// The part of the surface that an object's look may change in, after a
+// change of its value: its frame, and the text of a pulse object, which
+// runs on beyond the frame (text: that text instead of its first line).
+QRect ChangeRect(const TfrView &o, const QString *text = nullptr);
 
 // The open dialog of the "..." button and of the tree's "Append" and
 // "Insert": pictures (*.pic) starting in startDir; empty when cancelled.
@@ -128,6 +136,11 @@ public:
     // excepted. An object that fails to paint shows "Object[i] on Draw"
     // once per loaded picture (after the paint) and the rest are painted.
     void PaintPicture(QPainter &p, const QRegion &exposed);
+    // Repaints the area of objects whose value changed (the refresh after
+    // a reply); a paint of no more than such areas, and of controls that
+    // may have changed with them, repaints only the objects whose frames
+    // lie in them.
+    void RepaintChanged(const QRegion &area, const QRegion &controls = {});
 
 signals:
     void pictureLoaded();
@@ -145,6 +158,8 @@ private:
     QList<QPointer<ChartControl>> m_charts;
     QList<QPointer<QWidget>> m_instruments;
     QSet<int> m_paintFailed; // objects whose paint error was reported
+    QRegion m_changedArea;   // asked for by RepaintChanged, not yet painted
+    QRegion m_changedControls; // controls the last refresh may have changed
 };
 
 } // namespace scada

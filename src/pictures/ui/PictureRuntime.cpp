@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace scada {
 
@@ -31,7 +32,6 @@ QAction *addItem(QMenu *menu, const char *objectName, const QString &text)
     return a;
 }
 
-QRect objectRect(const TfrView &o) { return o.ClipRegion(true).boundingRect().adjusted(-1, -1, 1, 1); }
 } // namespace
 
 double TimeFactor(double timeUnit)
@@ -128,6 +128,7 @@ void PictureRuntime::setBlockProgram(BlockProgram *program)
 void PictureRuntime::pictureLoaded()
 {
     m_controls.clear();
+    m_indexStale = true;
     if (!m_picture)
         return;
     const ObjectList &objects = m_picture->Objects();
@@ -136,6 +137,7 @@ void PictureRuntime::pictureLoaded()
         if (auto it = m_made.constFind(objects[i].get()); it != m_made.constEnd())
             m_controls[i] = it.value();
     m_made.clear();
+    buildRefreshIndex();
 }
 
 TiInstrument *PictureRuntime::Control(int i) const
@@ -383,85 +385,261 @@ void PictureRuntime::refreshInstrument(TiInstrument &w, const TfrIoCompView &obj
     }
 }
 
+bool PictureRuntime::UnitValues::operator==(const UnitValues &o) const
+{
+    return mark == o.mark && held == o.held && yx == o.yx && std::memcmp(yc.data(), o.yc.data(), sizeof yc) == 0 &&
+           std::memcmp(ym.data(), o.ym.data(), sizeof ym) == 0;
+}
+
+namespace {
+
+bool followsMoreThanItsUnit(const TfrView &o)
+{
+    if (o.TypeCode != gtIoComp)
+        return false;
+    const int kind = static_cast<const TfrIoCompView &>(o).InstrumentKind;
+    return kind == 0 || kind == 1 || kind == 9;
+}
+
+// The refresh of o would read a point that no unit has.
+bool pointOutOfRange(const TfrView &o)
+{
+    const int p = o.BindPoint - 1;
+    auto outside = [p](int n) { return p < 0 || p >= n; };
+    switch (o.TypeCode) {
+    case gtIoComp:
+        switch (static_cast<const TfrIoCompView &>(o).InstrumentKind) {
+        case 0:
+        case 1:
+        case 9:
+            return outside(kDigitalSlots);
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return outside(kAnalogSlots);
+        default:
+            return false;
+        }
+    case gtMemo:
+        return static_cast<const TfrMemoView &>(o).LampMode == 1 && outside(kAnalogSlots);
+    case gtYx:
+        return outside(kDigitalSlots);
+    case gtYm:
+        return outside(kPulseSlots);
+    default:
+        return false;
+    }
+}
+
+void mergeInto(std::vector<uint32_t> &list, const std::vector<uint32_t> &more)
+{
+    const size_t mid = list.size();
+    list.insert(list.end(), more.begin(), more.end());
+    std::inplace_merge(list.begin(), list.begin() + std::ptrdiff_t(mid), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+} // namespace
+
+void PictureRuntime::buildRefreshIndex()
+{
+    m_byUnit.clear();
+    m_everyPass.clear();
+    m_indexedCount = 0;
+    if (!m_picture)
+        return;
+    const ObjectList &objects = m_picture->Objects();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const TfrView *o = objects[i].get();
+        if (!o)
+            continue;
+        const int u = o->BindUnit - 1;
+        if (followsMoreThanItsUnit(*o) || pointOutOfRange(*o)) {
+            m_everyPass.push_back(uint32_t(i));
+        } else if (u >= 0) {
+            if (m_byUnit.size() <= size_t(u))
+                m_byUnit.resize(size_t(u) + 1);
+            m_byUnit[size_t(u)].push_back(uint32_t(i));
+        }
+    }
+    for (auto &list : m_byUnit)
+        mergeInto(list, m_everyPass);
+    m_indexedCount = objects.size();
+}
+
+bool PictureRuntime::changedUnits(std::vector<int> &positions)
+{
+    const PointModel *pm = m_env.points;
+    if (!pm)
+        return true;
+    bool sameShape = pm->stationCount == m_seenStationCount && pm->stations.size() == m_seen.size();
+    m_seenStationCount = pm->stationCount;
+    m_seen.resize(pm->stations.size());
+    for (size_t s = 0; s < pm->stations.size(); ++s) {
+        const auto &units = pm->stations[s].units;
+        auto &seen = m_seen[s];
+        if (seen.size() != units.size()) {
+            sameShape = false;
+            seen.resize(units.size());
+        }
+        for (size_t u = 0; u < units.size(); ++u) {
+            const TFtuRec &unit = units[u];
+            UnitValues v;
+            v.mark = unit.mark;
+            v.held = unit.switchHeld;
+            for (int k = 0; k < kDigitalSlots; ++k)
+                v.yx |= uint32_t(unit.yx[size_t(k)].state ? 1 : 0) << k;
+            for (int k = 0; k < kAnalogSlots; ++k)
+                v.yc[size_t(k)] = unit.yc[size_t(k)].value;
+            for (int k = 0; k < kPulseSlots; ++k)
+                v.ym[size_t(k)] = unit.ym[size_t(k)].value;
+            if (!(v == seen[u])) {
+                seen[u] = v;
+                positions.push_back(int(u));
+            }
+        }
+    }
+    return sameShape;
+}
+
+bool PictureRuntime::refreshObject(size_t i, TfrView &o, const TFtuRec &u)
+{
+    const int p = o.BindPoint - 1;
+    switch (o.TypeCode) {
+    case gtIoComp: {
+        TiInstrument *w = Control(int(i));
+        if (!w || w->OPCItemCount() > 0)
+            return false;
+        refreshInstrument(*w, static_cast<const TfrIoCompView &>(o), u, o.BindUnit - 1);
+        return false; // the control repaints itself when a property changes
+    }
+    case gtMemo: {
+        auto &m = static_cast<TfrMemoView &>(o);
+        if (m.LampMode != 1)
+            return false;
+        const QString text = f72(u.yc.at(size_t(p)).value);
+        m.LampOn = false;
+        if (m.Lines.isEmpty()) {
+            m.Lines << text;
+            return true;
+        }
+        if (m.Lines.first() == text)
+            return false;
+        m.Lines.first() = text;
+        return true;
+    }
+    case gtYx: {
+        auto &y = static_cast<TfrYxView &>(o);
+        const int state = u.yx.at(size_t(p)).state ? 1 : 0;
+        const bool changed = y.State != state;
+        y.State = state;
+        return changed;
+    }
+    case gtYm: {
+        const QString text = QString::asprintf("%15.2f", u.ym.at(size_t(p)).value);
+        if (o.Lines.isEmpty()) {
+            o.Lines << text;
+            return true;
+        }
+        if (o.Lines.first() == text)
+            return false;
+        o.Lines.first() = text;
+        return true;
+    }
+    case gtFtu: {
+        if (u.mark < 1)
+            return false;
+        auto &f = static_cast<TfrFtuView &>(o);
+        // A unit that stopped answering shows its error colour too.
+        const int state = u.yx[11].state || u.silentSince.isValid() ? 2 : 1;
+        const bool changed = f.UnitState != state;
+        f.UnitState = state;
+        return changed;
+    }
+    default:
+        return false;
+    }
+}
+
 void PictureRuntime::RefreshPicture(int unit)
 {
     m_lastRepaints = 0;
+    m_lastRegion = QRegion();
     if (!m_picture)
         return;
     m_picture->RefreshGifControls();
     m_picture->RefreshCharts(unit);
-    if (m_env.designerBusy && m_env.designerBusy())
+    if (m_env.designerBusy && m_env.designerBusy()) {
+        m_indexStale = true;
         return;
-    QRegion dirty;
+    }
     const ObjectList &objects = m_picture->Objects();
+    if (objects.size() != m_indexedCount) {
+        buildRefreshIndex();
+        m_indexStale = true;
+    }
+    // Which objects to visit: every one on the first pass after a load or
+    // a change of the model's shape; otherwise those of the replying unit,
+    // of units whose values changed in between, and the every-pass ones.
+    std::vector<int> others;
+    const bool sameShape = changedUnits(others);
+    const bool full = m_indexStale || !sameShape;
+    m_indexStale = false;
+    const std::vector<uint32_t> *visit = &m_everyPass;
+    std::vector<uint32_t> merged;
+    if (!full) {
+        if (unit >= 0 && size_t(unit) < m_byUnit.size())
+            visit = &m_byUnit[size_t(unit)];
+        for (int o : others) {
+            if (o == unit || o < 0 || size_t(o) >= m_byUnit.size())
+                continue;
+            if (visit != &merged) {
+                merged = *visit;
+                visit = &merged;
+            }
+            mergeInto(merged, m_byUnit[size_t(o)]);
+        }
+    }
+    QRegion dirty, controls;
+    auto handle = [&](size_t i) {
+        TfrView *o = objects[i].get();
+        if (!o)
+            return;
+        const TFtuRec *u = unitOf(*o);
+        if (!u)
+            return;
+        // a pulse object's text runs on beyond its frame: the old text's
+        // extent is repainted as well
+        const QString before = o->TypeCode == gtYm ? o->Lines.value(0) : QString();
+        if (!refreshObject(i, *o, *u)) {
+            // a control repaints itself when it changes, and the picture
+            // beneath it with it
+            if (o->TypeCode == gtIoComp)
+                if (const TiInstrument *w = Control(int(i)))
+                    controls += w->geometry();
+            return;
+        }
+        QRect r = ChangeRect(*o);
+        if (!before.isEmpty())
+            r |= ChangeRect(*o, &before);
+        dirty += r;
+        ++m_lastRepaints;
+    };
     try {
-        for (size_t i = 0; i < objects.size(); ++i) {
-            TfrView *o = objects[i].get();
-            if (!o)
-                continue;
-            const TFtuRec *u = unitOf(*o);
-            if (!u)
-                continue;
-            const int p = o->BindPoint - 1;
-            bool changed = false;
-            switch (o->TypeCode) {
-            case gtIoComp: {
-                TiInstrument *w = Control(int(i));
-                if (!w || w->OPCItemCount() > 0)
-                    break;
-                refreshInstrument(*w, static_cast<const TfrIoCompView &>(*o), *u, o->BindUnit - 1);
-                break; // the control repaints itself when a property changes
-            }
-            case gtMemo: {
-                auto *m = static_cast<TfrMemoView *>(o);
-                if (m->LampMode != 1)
-                    break;
-                const QString text = f72(u->yc.at(size_t(p)).value);
-                m->LampOn = false;
-                if (m->Lines.isEmpty())
-                    m->Lines << text, changed = true;
-                else if (m->Lines.first() != text)
-                    m->Lines.first() = text, changed = true;
-                break;
-            }
-            case gtYx: {
-                auto *y = static_cast<TfrYxView *>(o);
-                const int state = u->yx.at(size_t(p)).state ? 1 : 0;
-                changed = y->State != state;
-                y->State = state;
-                break;
-            }
-            case gtYm: {
-                const QString text = QString::asprintf("%15.2f", u->ym.at(size_t(p)).value);
-                if (o->Lines.isEmpty())
-                    o->Lines << text, changed = true;
-                else if (o->Lines.first() != text)
-                    o->Lines.first() = text, changed = true;
-                break;
-            }
-            case gtFtu: {
-                if (u->mark < 1)
-                    break;
-                auto *f = static_cast<TfrFtuView *>(o);
-                // A unit that stopped answering shows its error colour too.
-                const int state = u->yx[11].state || u->silentSince.isValid() ? 2 : 1;
-                changed = f->UnitState != state;
-                f->UnitState = state;
-                break;
-            }
-            default:
-                break;
-            }
-            if (changed) {
-                dirty += objectRect(*o);
-                ++m_lastRepaints;
-            }
+        if (full) {
+            for (size_t i = 0; i < objects.size(); ++i)
+                handle(i);
+        } else {
+            for (uint32_t i : *visit)
+                handle(i);
         }
     } catch (const std::exception &) {
         // the pass ends here; the next reply starts a new one
     }
-    if (!dirty.isEmpty() && m_picture->PaintBox1())
-        m_picture->PaintBox1()->update(dirty);
+    m_lastRegion = dirty;
+    m_picture->RepaintChanged(dirty, controls);
 }
 
 void PictureRuntime::NotifyEventInstruments(int station, int unit, int point)

@@ -8,10 +8,12 @@
 #include "acquisition/PointModel.h"
 #include "pictures/instruments/Instruments.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
+#include <QRegion>
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -103,6 +105,8 @@ public:
 
     // Objects whose value the last refresh pass changed (repainted).
     int LastRepaintCount() const { return m_lastRepaints; }
+    // The part of the surface the last refresh pass asked to repaint.
+    const QRegion &LastRepaintRegion() const { return m_lastRegion; }
 
 signals:
     // A menu item that acts on the selection; the windows behind it are
@@ -119,6 +123,12 @@ private:
     bool validBinding(const TfrView &o) const;
     const TFtuRec *unitOf(const TfrView &o) const;
     void refreshInstrument(TiInstrument &w, const TfrIoCompView &obj, const TFtuRec &unit, int unitIndex);
+    // Sets object i to the current values; true when its look changed.
+    bool refreshObject(size_t i, TfrView &o, const TFtuRec &u);
+    void buildRefreshIndex();
+    // Unit positions whose values changed since the last pass (other than
+    // through their replies); false when the model's shape changed.
+    bool changedUnits(std::vector<int> &positions);
     void scaleKnob(TiInstrument &w, const TfrIoCompView &obj);
     void scaleAnalogDisplay(TiInstrument &w, const TfrIoCompView &obj);
     void scaleLedBar(TiInstrument &w, int unitIndex);
@@ -141,6 +151,31 @@ private:
     std::vector<QPointer<TiInstrument>> m_controls; // by object index
     QPointer<QMenu> m_popupYx, m_popupYm, m_popupYc, m_popupFtu;
     int m_lastRepaints = 0;
+    QRegion m_lastRegion;
+
+    // The refresh index, made once per picture load. A reply of unit
+    // position u visits the objects bound to u and those that every pass
+    // must visit (running-time bars and switches, whose look follows the
+    // clock and the switch-held flag, and objects whose binding names a
+    // point the unit cannot have, so that a pass ends where it always did),
+    // in list order.
+    bool m_indexStale = true; // the next pass visits every object
+    size_t m_indexedCount = 0;
+    std::vector<std::vector<uint32_t>> m_byUnit; // by unit position
+    std::vector<uint32_t> m_everyPass;
+    // The values of every unit at the last pass: a unit that changed without
+    // a reply of its own (a switch command, a reloaded model) has its
+    // objects visited too.
+    struct UnitValues {
+        int16_t mark = 0;
+        bool held = false;
+        uint32_t yx = 0;
+        std::array<double, kAnalogSlots> yc{};
+        std::array<double, kPulseSlots> ym{};
+        bool operator==(const UnitValues &) const;
+    };
+    std::vector<std::vector<UnitValues>> m_seen; // by station, unit
+    int m_seenStationCount = -1;
 };
 
 // Seconds of a timer block's set time per unit of its parameter, by time
