@@ -1,8 +1,8 @@
 #include "acquisition/Recorder.h"
 
-#include "acquisition/AlarmSound.h"
+#include "platform/AlarmSound.h"
 #include "acquisition/StationRuntime.h"
-#include "acquisition/VideoCaptureLink.h"
+#include "platform/VideoCaptureLink.h"
 #include "common/Errors.h"
 #include "platform/TimerService.h"
 #include "store/Database.h"

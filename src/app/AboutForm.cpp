@@ -1,7 +1,8 @@
 #include "app/AboutForm.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include "platform/Desktop.h"
+
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ TFormAbout::TFormAbout(const QString &unitWord, int branding, QWidget *parent)
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About this system"));
     setModal(true);
-    openLink = [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); };
+    openLink = [](const QString &link) { OpenUrlWithDesktop(QUrl(link)); };
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ProgramIcon"));

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -500,7 +499,7 @@ void TMainForm::createTimers()
     m_timers->define(QStringLiteral("Timer2"), 1000, {});
     m_timers->define(QStringLiteral("Timer3"), 1000, [this] { m_timers->stop(QStringLiteral("Timer3")); });
     m_timers->define(QStringLiteral("Timer4"), 400,
-                     [this] { setStatusText(5, clockText(QDateTime::currentDateTime())); });
+                     [this] { setStatusText(5, clockText(m_clock.now())); });
     m_timers->define(QStringLiteral("Timer6"), 500, {});
 }
 
@@ -772,7 +771,7 @@ void TMainForm::runShowingSteps()
     togglePictureTree();
     // 9. The floating panel and the message list lie on the window itself.
     placeFloatingPanels();
-    setStatusText(5, clockText(QDateTime::currentDateTime()));
+    setStatusText(5, clockText(m_clock.now()));
 }
 
 void TMainForm::placeFloatingPanels()
@@ -804,13 +803,11 @@ void TMainForm::openHelp()
     // the program (written out to a temporary file for the browser).
     QString help = QDir(m_programDir).filePath(QStringLiteral("Scada.html"));
     if (!QFileInfo::exists(help)) {
-        help = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("Scada.html"));
-        QFile::remove(help);
-        if (!QFile::copy(QStringLiteral(":/scada/Scada.html"), help)) {
-            m_prompt.information(QStringLiteral("The help page cannot be written to %1.").arg(help));
+        help = TemporaryCopy(QStringLiteral(":/scada/Scada.html"), QStringLiteral("Scada.html"));
+        if (help.isEmpty()) {
+            m_prompt.information(QStringLiteral("The help page cannot be written to the temporary folder."));
             return;
         }
-        QFile::setPermissions(help, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     openUrl(QUrl::fromLocalFile(help));
 }

@@ -3,14 +3,15 @@
 // bar buttons, status bar panels, the floating tool panel and message list,
 // the commands, the timers, start-up and shutdown steps.
 
+#include "platform/Desktop.h"
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
 #include "acquisition/CommErrorLog.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/ui/ControlCommands.h"
 #include "acquisition/StationRuntime.h"
-#include "acquisition/VideoCaptureLink.h"
-#include "acquisition/ui/AlarmSoundPlayer.h"
+#include "platform/VideoCaptureLink.h"
+#include "platform/ui/AlarmSoundPlayer.h"
 #include "acquisition/ui/PlaySoundForm.h"
 #include "pictures/ui/PictureSoundAdapter.h"
 #include "platform/SerialBytePort.h"
@@ -21,7 +22,6 @@
 #include "users/UserFile.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QMainWindow>
 #include <QPointer>
@@ -72,7 +72,7 @@ public:
     // file): main() hands them to the program-wide exception handler.
     // Opens a link or file in the desktop's default application; replaceable
     // for tests.
-    std::function<bool(const QUrl &)> openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    std::function<bool(const QUrl &)> openUrl = OpenUrlWithDesktop;
     void setErrorReporter(std::function<void(const std::exception &)> report) { m_reportError = std::move(report); }
     const TUserList &users() const { return m_users; }
 

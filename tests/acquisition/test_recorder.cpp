@@ -1,9 +1,9 @@
 // Event and analog history recording through the runtime's data-reply path.
 
-#include "acquisition/AlarmSound.h"
+#include "platform/AlarmSound.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
-#include "acquisition/VideoCaptureLink.h"
+#include "platform/VideoCaptureLink.h"
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"

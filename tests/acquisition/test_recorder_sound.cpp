@@ -1,7 +1,7 @@
 // The picture-sound player window and the Qt Multimedia sound player.
 
-#include "acquisition/AlarmSound.h"
-#include "acquisition/ui/AlarmSoundPlayer.h"
+#include "platform/AlarmSound.h"
+#include "platform/ui/AlarmSoundPlayer.h"
 #include "acquisition/ui/PlaySoundForm.h"
 
 #include "platform/ManualScheduler.h"

@@ -5,7 +5,7 @@
 #include "pictures/ui/LivePicture.h"
 #include "pictures/ui/PictureSoundAdapter.h"
 #include "pictures/ui/PictureTree.h"
-#include "acquisition/AlarmSound.h"
+#include "platform/AlarmSound.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "acquisition/ui/PlaySoundForm.h"
 
-#include "acquisition/AlarmSound.h"
+#include "platform/AlarmSound.h"
 #include "common/Cp936.h"
 #include "platform/TimerService.h"
 

@@ -9,6 +9,8 @@
 // again, say) is logged but not shown, so a fault that repeats on every
 // event cannot stack message boxes without end.
 
+#include "platform/TimerService.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -33,7 +35,7 @@ public:
     using Now = std::function<QDateTime()>;
 
     TGlobalExHandler(Prompt &prompt, QString programDir,
-                     Now now = [] { return QDateTime::currentDateTime(); });
+                     Now now = [] { return SystemClock().now(); });
 
     // Shows and logs one exception.
     void HandleException(QObject *sender, const QString &className, const QString &message);

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -55,10 +54,6 @@ QString uniquePath(const QDir &dir, const QString &base)
 
 } // namespace
 
-bool OpenWithDesktop(const QString &path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
 
 QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &programDir,
                            const FileOpener &open, const QDateTime &now)

@@ -14,6 +14,9 @@
 // throws (EFCreateError), for the program-wide handler to report.
 // The wait cursor is shown for the duration.
 
+#include "platform/Desktop.h"
+#include "platform/TimerService.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -27,13 +30,11 @@ namespace scada {
 // Opens a written file; returns false when no application could be started.
 using FileOpener = std::function<bool(const QString &path)>;
 
-// Opens the file with the desktop's default application.
-bool OpenWithDesktop(const QString &path);
 
 // Returns the path of the written file, or an empty string when nothing was
 // written (no grids, or the first grid's data set is closed).
 QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &programDir,
                            const FileOpener &open = OpenWithDesktop,
-                           const QDateTime &now = QDateTime::currentDateTime());
+                           const QDateTime &now = SystemClock().now());
 
 } // namespace scada

@@ -2,7 +2,7 @@
 // The sound player on Qt Multimedia. Without an audio output nothing is
 // opened or played and nothing is reported.
 
-#include "acquisition/AlarmSound.h"
+#include "platform/AlarmSound.h"
 
 #include <QObject>
 

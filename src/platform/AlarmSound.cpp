@@ -1,4 +1,4 @@
-#include "acquisition/AlarmSound.h"
+#include "platform/AlarmSound.h"
 
 #include "common/Errors.h"
 

@@ -1,4 +1,4 @@
-#include "acquisition/ui/AlarmSoundPlayer.h"
+#include "platform/ui/AlarmSoundPlayer.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

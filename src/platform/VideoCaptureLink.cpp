@@ -1,4 +1,4 @@
-#include "acquisition/VideoCaptureLink.h"
+#include "platform/VideoCaptureLink.h"
 
 #include <QLocalSocket>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sound players of the station: the alarm sound (segments of one wave
 // file) and the picture sound. The recorder and the picture-sound player
-// talk to this seam; QtAlarmSound (acquisition/ui) plays through Qt
+// talk to this seam; QtAlarmSound (platform/ui) plays through Qt
 // Multimedia, FakeAlarmSound serves the tests.
 
 #include <QList>
