@@ -1,5 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the files the demo plant
 // generator makes: fuzz_seeds OUTDIR writes OUTDIR/<target>/<n> files.
+// fuzz_seeds --regressions DIR writes the inputs of the known findings
+// (committed in tests/fuzz/regressions/).
 //
 //   picture    every object of every demo picture alone in a picture, in
 //              the current layout and behind the version bytes 21..23; and
@@ -22,6 +24,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <climits>
 #include <cstdio>
 
 using namespace scada;
@@ -193,15 +196,110 @@ void stationSeeds()
         seed(QStringLiteral("station"), s);
 }
 
+// The known findings, one input each, written under their target's name.
+void regressionSeeds(const QString &dir)
+{
+    auto put = [&](const QString &target, const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(dir + "/" + target);
+        QFile f(dir + "/" + target + "/" + name);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    auto header = [](ByteWriter &w, int objects) {
+        w.u8(24);
+        w.i32(objects);
+        w.i32(2100);
+        w.i32(2970);
+        w.u32(0xFFFFFF);
+    };
+    {
+        // a text object and a line at the far end of the coordinates: the
+        // areas to repaint and the hit test overflowed
+        PictureDocument doc;
+        TfrView *m = doc.Add(gtMemo);
+        m->Left = INT_MAX - 5;
+        m->Top = INT_MAX - 5;
+        m->Width = 100;
+        m->Height = 100;
+        m->Border = 15;
+        m->BorderWidth = 8;
+        TfrView *l = doc.Add(gtLine);
+        l->Left = INT_MAX - 2;
+        l->Top = INT_MIN + 1;
+        l->Width = 1000;
+        l->Height = 0;
+        put(QStringLiteral("picture"), QStringLiteral("clip-region-overflow"), WritePicture(doc));
+    }
+    {
+        // a GIF object of 2 billion pixels without its still image: writing
+        // the picture made a white bitmap of that size
+        ByteWriter w;
+        header(w, 1);
+        TfrGifView g;
+        g.Width = 50000;
+        g.Height = 40000;
+        w.u8(gtGif);
+        g.TfrView::WriteStream(w);
+        w.string(QStringLiteral("pump.gif"));
+        put(QStringLiteral("picture"), QStringLiteral("gif-still-image-size"), w.data());
+    }
+    {
+        // a run chart of the widest size without its snapshot: the blank
+        // metafile written for it overflowed its frame size
+        ByteWriter w;
+        header(w, 1);
+        TfrRunChartView c;
+        c.Width = INT_MAX;
+        c.Height = INT_MAX;
+        w.u8(gtRunChart);
+        c.TfrView::WriteStream(w);
+        w.bytes(QByteArray(7 + 12 * 4 + 12 + 8, '\0'));
+        put(QStringLiteral("picture"), QStringLiteral("run-chart-blank-metafile-overflow"), w.data());
+    }
+    {
+        // an instrument settings block of a few bytes whose list claims
+        // 2^31 elements: QDataStream reserved gigabytes
+        ByteWriter block;
+        block.u32be(1);          // one map entry
+        block.u32be(0);          // empty key
+        block.u32be(QMetaType::QVariantList);
+        block.u8(0);
+        block.u32be(0x7FFFFFFF); // elements
+        ByteWriter w;
+        w.u8(1);
+        w.u32(uint32_t(block.data().size()));
+        w.bytes(block.data());
+        put(QStringLiteral("instrument"), QStringLiteral("list-count-reserve"), w.data());
+    }
+    {
+        // a metafile whose bitmap record claims a 30000 x 30000 bitmap in a
+        // few bytes, and a record size running past the data
+        QImage px(1, 1, QImage::Format_RGB32);
+        px.fill(Qt::red);
+        QByteArray emf = Emf::fromImage(px, 10, 10);
+        QByteArray big = emf;
+        qToLittleEndian<qint32>(30000, big.data() + 108 + 80 + 4);
+        qToLittleEndian<qint32>(30000, big.data() + 108 + 80 + 8);
+        put(QStringLiteral("metafile"), QStringLiteral("bitmap-header-beyond-data"), big);
+        QByteArray cut = emf;
+        qToLittleEndian<quint32>(0x7FFFFFF0, cut.data() + 108 + 4);
+        put(QStringLiteral("metafile"), QStringLiteral("record-size-beyond-data"), cut);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR | --regressions DIR\n");
         return 2;
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--regressions") {
+        regressionSeeds(QString::fromLocal8Bit(argv[2]));
+        return 0;
     }
     outRoot = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir plant;

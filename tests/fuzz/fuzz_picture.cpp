@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <climits>
 
 using namespace scada;
 
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &o : doc.Objects) {
             (void)o->ClipRegion(true);
             (void)o->ClipRegion(false);
-            (void)o->Contains(QPoint(o->Left + 1, o->Top + 1));
+            for (const QPoint &at : {QPoint(1, 1), QPoint(-5, 7), QPoint(INT_MAX, INT_MAX), QPoint(INT_MIN, 0)})
+                (void)o->Contains(at);
             try {
                 o->Paint(p);
             } catch (const std::exception &) {
