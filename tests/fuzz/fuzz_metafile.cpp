@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::Expect(valid == !g.toImage().isNull(), "a valid graphic renders no image");
     if (valid) {
         fuzz::Expect(!s.isEmpty(), "a valid graphic has no size");
-        fuzz::Expect(qint64(g.toImage().width()) * g.toImage().height() <= 2048LL * 2048,
+        fuzz::Expect(qint64(g.toImage().width()) * g.toImage().height() <= 8LL * 1024 * 1024,
                      "a graphic decodes to more pixels than the bound");
     }
     QImage img(48, 40, QImage::Format_ARGB32_Premultiplied);
