@@ -744,7 +744,16 @@ private:
         }
     }
 
-    Object *slot(quint32 index) { return index > 0 && index < m_objects.size() ? &m_objects[index] : nullptr; }
+    // The object table holds the header's count of handles; writers that
+    // count short get the table grown up to the 16-bit handle range.
+    Object *slot(quint32 index)
+    {
+        if (index == 0 || index > 0xFFFF)
+            return nullptr;
+        if (index >= m_objects.size())
+            m_objects.resize(index + 1);
+        return &m_objects[index];
+    }
 
     static Qt::PenStyle penStyle(quint32 style)
     {

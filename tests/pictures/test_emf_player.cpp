@@ -138,7 +138,7 @@ TEST(EmfPlayer, ARenderOverItsBudgetShowsNoPicture)
     b.rec(kSelect, {1});
     ByteWriter pts;
     pts.u32(0), pts.u32(0), pts.u32(0), pts.u32(0);
-    const int n = 2000;
+    const int n = 8000; // about 400 million pixels touched: over the default budget
     pts.u32(n);
     for (int i = 0; i < n; ++i)
         pts.i16(int16_t(i % 2 ? 1000 : 0)), pts.i16(int16_t(i % 2 ? 800 : 0));
@@ -200,19 +200,30 @@ TEST(PictureBounds, InstrumentSettingsCountsAreBoundedByTheBytesLeft)
 TEST(PictureBounds, AreasOfObjectsAtTheFarEndOfTheCoordinatesStayBounded)
 {
     TfrMemoView m;
-    m.Left = INT_MAX - 5;
+    m.Left = -100;
     m.Top = INT_MIN + 5;
-    m.Width = 100;
+    m.Width = INT_MAX;
     m.Height = INT_MAX;
     m.Border = 15;
     m.BorderWidth = 8;
     const QRect r = m.ClipRegion(true).boundingRect();
+    EXPECT_EQ(r.left(), -100 - 4 - 10);
     EXPECT_EQ(r.right(), kCoordinateLimit - 1);
-    EXPECT_FALSE(m.Contains(QPoint(0, 0)));
-    EXPECT_TRUE(m.Contains(QPoint(INT_MAX, 0)));
+    EXPECT_EQ(r.top(), -kCoordinateLimit);
+    EXPECT_FALSE(m.Contains(QPoint(-200, 0)));
+    EXPECT_TRUE(m.Contains(QPoint(INT_MAX - 200, 0)));
     TfrLineView l;
-    l.Left = INT_MAX - 2;
-    l.Width = 1000;
+    l.Left = -10;
+    l.Top = 5;
+    l.Width = INT_MAX;
     l.Height = 0;
-    EXPECT_FALSE(l.ClipRegion(true).isEmpty());
+    const QRect lr = l.ClipRegion(true).boundingRect();
+    EXPECT_EQ(lr.left(), -20);
+    EXPECT_EQ(lr.right(), kCoordinateLimit - 1);
+    // an object wholly beyond the bounds has nothing to repaint
+    TfrMemoView far;
+    far.Left = INT_MAX - 5;
+    far.Width = 100;
+    EXPECT_TRUE(far.ClipRegion(true).isEmpty());
+    EXPECT_TRUE(far.Contains(QPoint(INT_MAX, 1)) == (far.Height > 1));
 }
