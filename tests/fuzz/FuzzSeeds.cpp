@@ -244,13 +244,13 @@ void regressionSeeds(const QString &dir)
         put(QStringLiteral("picture"), QStringLiteral("gif-still-image-size"), w.data());
     }
     {
-        // a run chart of the widest size without its snapshot: the blank
+        // a run chart a billion pixels wide without its snapshot: the blank
         // metafile written for it overflowed its frame size
         ByteWriter w;
         header(w, 1);
         TfrRunChartView c;
-        c.Width = INT_MAX;
-        c.Height = INT_MAX;
+        c.Width = 1000000000;
+        c.Height = 1000000000;
         w.u8(gtRunChart);
         c.TfrView::WriteStream(w);
         w.bytes(QByteArray(7 + 12 * 4 + 12 + 8, '\0'));
