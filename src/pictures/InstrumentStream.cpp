@@ -114,7 +114,7 @@ private:
     }
     bool variant(int depth)
     {
-        if (depth > 16)
+        if (depth > kMaxDepth)
             return false;
         quint32 type;
         if (!u32(type) || !take(1)) // type, null flag
@@ -146,6 +146,9 @@ private:
         }
     }
 
+    // deeper than the component stream reader's own limit, which settings
+    // taken over from old pictures may reach
+    static constexpr int kMaxDepth = 160;
     const uchar *m_p;
     qint64 m_n;
     qint64 m_at = 0;

@@ -20,7 +20,8 @@ void Init(int *, char ***)
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // never destroyed: the fuzzer ends the process from its own exit path
+    new QApplication(argc, argv);
     InstallInstrumentPainter();
 }
 
