@@ -82,6 +82,7 @@ enum : quint32 {
 
 constexpr quint32 kHeaderMin = 88;
 constexpr int kMaxSaveDepth = 64;
+constexpr double kPi = 3.14159265358979323846;
 constexpr qint64 kMaxNaturalSide = 100000;
 
 // One record: bounded reads, zero outside.
@@ -687,8 +688,8 @@ private:
             return;
         const QPointF c = b.center();
         const QPointF s = pt(r, 24), e = pt(r, 32);
-        const double a0 = std::atan2(-(s.y() - c.y()) * b.width(), (s.x() - c.x()) * b.height()) * 180 / M_PI;
-        const double a1 = std::atan2(-(e.y() - c.y()) * b.width(), (e.x() - c.x()) * b.height()) * 180 / M_PI;
+        const double a0 = std::atan2(-(s.y() - c.y()) * b.width(), (s.x() - c.x()) * b.height()) * 180 / kPi;
+        const double a1 = std::atan2(-(e.y() - c.y()) * b.width(), (e.x() - c.x()) * b.height()) * 180 / kPi;
         double sweep = a1 - a0;
         if (sweep <= 0)
             sweep += 360;
