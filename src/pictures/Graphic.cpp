@@ -3,15 +3,12 @@
 #include "common/ByteStream.h"
 #include "common/Errors.h"
 
-#include <QBuffer>
-#include <QPainter>
-#include <QSvgRenderer>
-#include <QtEndian>
-#include <cstdlib>
+#include "pictures/EmfPlayer.h"
 
-extern "C" {
-#include <emf2svg.h>
-}
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QtEndian>
 
 namespace scada {
 
@@ -22,7 +19,6 @@ uint32_t le32(const QByteArray &b, qsizetype at)
         return 0;
     return qFromLittleEndian<uint32_t>(b.constData() + at);
 }
-int32_t lei32(const QByteArray &b, qsizetype at) { return static_cast<int32_t>(le32(b, at)); }
 
 void put32(QByteArray &b, uint32_t v)
 {
@@ -36,24 +32,20 @@ void put16(QByteArray &b, uint16_t v)
     qToLittleEndian(v, c);
     b.append(c, 2);
 }
-// The record chain of an enhanced metafile: every record at least 8 bytes,
-// a multiple of 4 and inside the data, the last one the end record. Only a
-// sound chain is handed to the renderer.
-bool emfRecordsSound(const QByteArray &b)
+// A bitmap or icon decoded by Qt's readers, refused when its header asks
+// for more pixels than a picture object ever shows.
+QImage readImage(const QByteArray &bytes, const char *format)
 {
-    qsizetype at = 0;
-    while (at + 8 <= b.size()) {
-        const uint32_t type = le32(b, at);
-        const uint32_t size = le32(b, at + 4);
-        if (size < 8 || size % 4 != 0 || qsizetype(size) > b.size() - at)
-            return false;
-        if (type == 14) // EMR_EOF
-            return true;
-        if (type == 0 || type > 122)
-            return false;
-        at += size;
-    }
-    return false;
+    constexpr qint64 kMaxPixels = 8 * 1024 * 1024;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAllocationLimit(64);
+    const QSize s = reader.size();
+    if (!s.isValid() || qint64(s.width()) * s.height() > kMaxPixels)
+        return {};
+    return reader.read();
 }
 } // namespace
 
@@ -67,7 +59,7 @@ Graphic &Graphic::operator=(const Graphic &other)
         m_bytes = other.m_bytes;
         m_decoded = false;
         m_image = QImage();
-        m_svg.reset();
+        m_emfSize = QSize();
     }
     return *this;
 }
@@ -93,50 +85,34 @@ void Graphic::decode() const
     if (isEmpty())
         return;
     if (m_kind == Bitmap) {
-        m_image.loadFromData(m_bytes, "BMP");
+        m_image = readImage(m_bytes, "BMP");
     } else if (m_kind == Icon) {
-        m_image.loadFromData(m_bytes, "ICO");
+        m_image = readImage(m_bytes, "ICO");
     } else if (m_kind == Metafile) {
-        if (le32(m_bytes, 0) != 1 || le32(m_bytes, 40) != 0x464D4520 || !emfRecordsSound(m_bytes))
+        // checked as a whole and rendered once within a budget; a metafile
+        // that is not sound or does not finish in time is not valid
+        EmfPlayer::Header h;
+        if (!EmfPlayer::Check(m_bytes, &h))
             return;
-        const int w = lei32(m_bytes, 16) - lei32(m_bytes, 8) + 1;
-        const int h = lei32(m_bytes, 20) - lei32(m_bytes, 12) + 1;
-        if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
-            return;
-        m_emfSize = QSize(w, h);
-        generatorOptions opts{};
-        char ns[] = "";
-        opts.nameSpace = ns;
-        opts.verbose = false;
-        opts.emfplus = true;
-        opts.svgDelimiter = true;
-        opts.imgWidth = w;
-        opts.imgHeight = h;
-        char *out = nullptr;
-        size_t outLen = 0;
-        QByteArray copy = m_bytes;
-        if (emf2svg(copy.data(), size_t(copy.size()), &out, &outLen, &opts) && out) {
-            auto r = std::make_unique<QSvgRenderer>(QByteArray(out, qsizetype(outLen)));
-            if (r->isValid())
-                m_svg = std::move(r);
-        }
-        std::free(out);
+        m_image = EmfPlayer::Render(m_bytes);
+        if (!m_image.isNull())
+            m_emfSize = h.bounds.size();
     }
 }
 
 bool Graphic::isValid() const
 {
     decode();
-    return !m_image.isNull() || m_svg != nullptr || (m_kind == Metafile && m_emfSize.isValid());
+    return !m_image.isNull();
 }
 
 QSize Graphic::size() const
 {
     decode();
-    if (!m_image.isNull())
-        return m_image.size();
     if (m_kind == Metafile && m_emfSize.isValid())
         return m_emfSize;
+    if (!m_image.isNull())
+        return m_image.size();
     return {};
 }
 
@@ -145,23 +121,12 @@ void Graphic::draw(QPainter &p, const QRectF &target) const
     decode();
     if (!m_image.isNull())
         p.drawImage(target, m_image);
-    else if (m_svg)
-        m_svg->render(&p, target);
 }
 
 QImage Graphic::toImage() const
 {
     decode();
-    if (!m_image.isNull())
-        return m_image;
-    QSize s = size();
-    if (s.isEmpty())
-        return {};
-    QImage img(s, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    draw(p, QRectF(QPointF(0, 0), QSizeF(s)));
-    return img;
+    return m_image;
 }
 
 bool peekEmfHeader(const ByteReader &r)
@@ -247,8 +212,8 @@ QByteArray header(int width, int height, uint32_t totalBytes, uint32_t records)
     // frame in 0.01 mm at 96 pixels per inch
     put32(b, 0);
     put32(b, 0);
-    put32(b, uint32_t(w * 2540 / 96));
-    put32(b, uint32_t(h * 2540 / 96));
+    put32(b, uint32_t(qint64(w) * 2540 / 96));
+    put32(b, uint32_t(qint64(h) * 2540 / 96));
     put32(b, 0x464D4520); // " EMF"
     put32(b, 0x10000);
     put32(b, totalBytes);

@@ -1,6 +1,6 @@
 #pragma once
 // Graphics held by picture objects: bitmaps (BMP files), enhanced metafiles
-// (EMF, rendered through libemf2svg and Qt Svg) and icons (ICO files). A
+// (EMF, checked and played by our own metafile player) and icons (ICO files). A
 // graphic keeps the bytes it was read from, so a picture written back holds
 // exactly the image it was read with; decoding for painting is done on demand.
 
@@ -11,7 +11,6 @@
 #include <memory>
 
 class QPainter;
-class QSvgRenderer;
 
 namespace scada {
 
@@ -52,8 +51,8 @@ private:
     Kind m_kind = None;
     QByteArray m_bytes;
     mutable bool m_decoded = false;
+    // the decoded bitmap or icon, or the rendered metafile
     mutable QImage m_image;
-    mutable std::unique_ptr<QSvgRenderer> m_svg;
     mutable QSize m_emfSize;
 };
 

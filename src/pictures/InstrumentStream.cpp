@@ -44,6 +44,116 @@ double extended(ByteReader &r)
 
 int depthGuard = 0;
 
+// Our settings block is a QDataStream of a QVariantMap. QDataStream
+// reserves room for a list's stated count before reading its elements, so a
+// few bytes could ask for gigabytes: the block is walked first, every count
+// bounded by the bytes left (each element takes at least one byte), every
+// value of a type that settings hold, nesting bounded.
+class SettingsWalk {
+public:
+    explicit SettingsWalk(const QByteArray &b) : m_p(reinterpret_cast<const uchar *>(b.constData())), m_n(b.size()) {}
+
+    bool wellFormed() { return map(0); }
+
+private:
+    bool take(qint64 n)
+    {
+        if (n < 0 || n > m_n - m_at)
+            return false;
+        m_at += n;
+        return true;
+    }
+    bool u32(quint32 &v)
+    {
+        if (m_n - m_at < 4)
+            return false;
+        v = quint32(m_p[m_at]) << 24 | quint32(m_p[m_at + 1]) << 16 | quint32(m_p[m_at + 2]) << 8 | m_p[m_at + 3];
+        m_at += 4;
+        return true;
+    }
+    // A count of elements that each need at least minBytes.
+    bool count(quint32 &n, qint64 minBytes)
+    {
+        return u32(n) && qint64(n) * minBytes <= m_n - m_at;
+    }
+    bool string()
+    {
+        quint32 n;
+        if (!u32(n))
+            return false;
+        if (n == 0xFFFFFFFFu)
+            return true;
+        return n % 2 == 0 && take(n);
+    }
+    bool byteArray()
+    {
+        quint32 n;
+        if (!u32(n))
+            return false;
+        return n == 0xFFFFFFFFu || take(n);
+    }
+    bool map(int depth)
+    {
+        quint32 n;
+        if (!count(n, 4 + 5))
+            return false;
+        for (quint32 i = 0; i < n; ++i)
+            if (!string() || !variant(depth + 1))
+                return false;
+        return true;
+    }
+    bool list(int depth)
+    {
+        quint32 n;
+        if (!count(n, 5))
+            return false;
+        for (quint32 i = 0; i < n; ++i)
+            if (!variant(depth + 1))
+                return false;
+        return true;
+    }
+    bool variant(int depth)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        quint32 type;
+        if (!u32(type) || !take(1)) // type, null flag
+            return false;
+        switch (type) {
+        case QMetaType::UnknownType: return true;
+        case QMetaType::Bool: return take(1);
+        case QMetaType::QChar: return take(2);
+        case QMetaType::Int:
+        case QMetaType::UInt: return take(4);
+        case QMetaType::Float: // written in double precision
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double: return take(8);
+        case QMetaType::QString: return string();
+        case QMetaType::QByteArray: return byteArray();
+        case QMetaType::QStringList: {
+            quint32 n;
+            if (!count(n, 4))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                if (!string())
+                    return false;
+            return true;
+        }
+        case QMetaType::QVariantList: return list(depth);
+        case QMetaType::QVariantMap: return map(depth);
+        default: return false;
+        }
+    }
+
+    // deeper than the component stream reader's own limit, which settings
+    // taken over from old pictures may reach
+    static constexpr int kMaxDepth = 160;
+    const uchar *m_p;
+    qint64 m_n;
+    qint64 m_at = 0;
+};
+
 QVariant readValue(ByteReader &r);
 
 void readProperties(ByteReader &r, QVariantMap *into)
@@ -220,6 +330,8 @@ InstrumentBlock ReadInstrumentBlock(ByteReader &r)
     if (n > kMaxBlock || qsizetype(n) > r.remaining())
         throw EReadError(QStringLiteral("Invalid instrument settings length"));
     QByteArray data = r.bytes(qsizetype(n));
+    if (!SettingsWalk(data).wellFormed())
+        throw EReadError(QStringLiteral("Invalid instrument settings"));
     QDataStream s(data);
     s.setVersion(QDataStream::Qt_6_4);
     s >> b.properties;

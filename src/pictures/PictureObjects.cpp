@@ -435,23 +435,26 @@ void TfrView::PaintBorder()
 
 QRegion TfrView::ClipRegion(bool enlarged) const
 {
-    const int half = BorderWidth / 2;
-    int l = Left - ((Border & 4) ? half : 0);
-    int t = Top - ((Border & 8) ? half : 0);
-    int r = Left + Width + 1 + ((Border & 1) ? half : 0);
-    int b = Top + Height + 1 + ((Border & 2) ? half : 0);
-    if (enlarged) {
-        l -= 10;
-        t -= 10;
-        r += 10;
-        b += 10;
-    }
-    return QRegion(QRect(l, t, r - l, b - t));
+    // stored coordinates may be anything: computed wide, then bounded
+    const qint64 half = BorderWidth / 2;
+    const qint64 grow = enlarged ? 10 : 0;
+    const qint64 l = qint64(Left) - ((Border & 4) ? half : 0) - grow;
+    const qint64 t = qint64(Top) - ((Border & 8) ? half : 0) - grow;
+    const qint64 r = qint64(Left) + Width + 1 + ((Border & 1) ? half : 0) + grow;
+    const qint64 b = qint64(Top) + Height + 1 + ((Border & 2) ? half : 0) + grow;
+    return QRegion(BoundedRect(l, t, r, b));
 }
 
 bool TfrView::Contains(const QPoint &p) const
 {
-    return p.x() > Left && p.x() < Left + Width && p.y() > Top && p.y() < Top + Height;
+    return p.x() > Left && p.x() < qint64(Left) + Width && p.y() > Top && p.y() < qint64(Top) + Height;
+}
+
+QRect BoundedRect(qint64 left, qint64 top, qint64 right, qint64 bottom)
+{
+    auto bound = [](qint64 v) { return int(qBound(-kCoordinateLimit, v, kCoordinateLimit)); };
+    const int l = bound(left), t = bound(top), r = bound(right), b = bound(bottom);
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
 void TfrView::ReadStream(ByteReader &r, int version)
@@ -764,11 +767,13 @@ void TfrLineView::Paint(QPainter &canvas)
 
 QRegion TfrLineView::ClipRegion(bool enlarged) const
 {
-    const int half = qMax(1, BorderWidth / 2 + 1);
-    QRect r = Height == 0 ? QRect(Left, Top - half, Width + 1, 2 * half) : QRect(Left - half, Top, 2 * half, Height + 1);
-    if (enlarged)
-        r.adjust(-10, -10, 10, 10);
-    return QRegion(r);
+    const qint64 half = qMax(1, BorderWidth / 2 + 1);
+    const qint64 grow = enlarged ? 10 : 0;
+    const qint64 l = Height == 0 ? Left : Left - half;
+    const qint64 t = Height == 0 ? Top - half : Top;
+    const qint64 r = Height == 0 ? qint64(Left) + Width + 1 : Left + half;
+    const qint64 b = Height == 0 ? Top + half : qint64(Top) + Height + 1;
+    return QRegion(BoundedRect(l - grow, t - grow, r + grow, b + grow));
 }
 
 // ---- TfrYxView ------------------------------------------------------------
@@ -1106,7 +1111,10 @@ void TfrWmfView::Paint(QPainter &canvas)
         EndPaint();
         return;
     }
-    Metafile.draw(canvas, PaintRect.toQRect());
+    if (Metafile.isValid())
+        Metafile.draw(canvas, PaintRect.toQRect());
+    else
+        drawPlaceholder(canvas, *this, QStringLiteral("No Picture!"));
     PaintBorder();
     EndPaint();
 }
@@ -1392,8 +1400,11 @@ void TfrGifView::WriteStream(ByteWriter &w) const
         w.bytes(StillImage.bytes());
     } else {
         // never a record without its image: an empty one is written as a
-        // white bitmap of the object's size
-        QImage img(qMax(1, Width), qMax(1, Height), QImage::Format_RGB32);
+        // white bitmap of the object's size, scaled down to fit a screen
+        // (it is stretched over the object all the same)
+        const QSize size = QSize(qMax(1, Width), qMax(1, Height)).scaled(1024, 1024, Qt::KeepAspectRatio);
+        QImage img(size.boundedTo(QSize(qMax(1, Width), qMax(1, Height))).expandedTo(QSize(1, 1)),
+                   QImage::Format_RGB32);
         img.fill(Qt::white);
         w.bytes(encodeBmp(img));
     }

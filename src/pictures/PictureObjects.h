@@ -68,6 +68,13 @@ struct DRect {
 // Rounds to the nearest integer, halves to even.
 int roundEven(double v);
 
+// Stored coordinates may be anything; areas computed from them are bounded
+// to +-kCoordinateLimit, far beyond any screen, so that no sum overflows.
+inline constexpr qint64 kCoordinateLimit = qint64(1) << 28;
+// The rectangle from (left, top) up to, not including, (right, bottom),
+// each bounded.
+QRect BoundedRect(qint64 left, qint64 top, qint64 right, qint64 bottom);
+
 class TfrView {
 public:
     TfrView(uint8_t typeCode, const QString &baseName);

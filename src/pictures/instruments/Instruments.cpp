@@ -18,6 +18,8 @@ namespace scada {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
+constexpr int kMaxDigits = 64;
+
 QColor darker(const QColor &c, int f = 160) { return c.darker(f); }
 
 // The angle (degrees, Qt convention: 0 = 3 o'clock, counter-clockwise) of
@@ -571,7 +573,8 @@ void TiSevenSegmentAnalog::Draw(QPainter &p, const QRect &rr) const
     QRect r = rr;
     p.fillRect(r, LookColor(QStringLiteral("BackGroundColor"), Qt::black));
     DrawBorder(p, r);
-    const int digits = std::max(1, int(LookText(QStringLiteral("DigitCount"), QStringLiteral("5")).toInt()));
+    // a display of more digits than any panel holds is drawn with kMaxDigits
+    const int digits = std::clamp(LookText(QStringLiteral("DigitCount"), QStringLiteral("5")).toInt(), 1, kMaxDigits);
     QString text = fixed(Value(), Precision());
     const int dot = text.indexOf(QLatin1Char('.'));
     QString plain = text;
@@ -606,7 +609,7 @@ void TiOdometer::Draw(QPainter &p, const QRect &rr) const
     QRect r = rr;
     p.fillRect(r, LookColor(QStringLiteral("BackGroundColor"), QColor(40, 40, 40)));
     DrawBorder(p, r);
-    const int whole = std::max(1, int(LookText(QStringLiteral("DigitCount"), QStringLiteral("6")).toInt()));
+    const int whole = std::clamp(LookText(QStringLiteral("DigitCount"), QStringLiteral("6")).toInt(), 1, kMaxDigits);
     const int decimals = Precision();
     const double v = std::fabs(Value());
     QString text = fixed(v, decimals);
@@ -772,7 +775,7 @@ TiLedBar::TiLedBar(QWidget *parent) : TiInstrument(9, parent)
 
 int TiLedBar::SegmentCount() const
 {
-    return std::max(1, LookText(QStringLiteral("SegmentCount"), QStringLiteral("20")).toInt());
+    return std::clamp(LookText(QStringLiteral("SegmentCount"), QStringLiteral("20")).toInt(), 1, 1000);
 }
 
 int TiLedBar::LitSegments() const

@@ -1,0 +1,366 @@
+// Writes the seed corpora of the fuzz targets from the files the demo plant
+// generator makes: fuzz_seeds OUTDIR writes OUTDIR/<target>/<n> files.
+// fuzz_seeds --regressions DIR writes the inputs of the known findings
+// (committed in tests/fuzz/regressions/).
+//
+//   picture    every object of every demo picture alone in a picture, in
+//              the current layout and behind the version bytes 21..23; and
+//              the whole pictures
+//   metafile   every metafile, bitmap and icon held by a picture object, our
+//              writer's metafiles, and a metafile using the common records
+//   instrument every instrument's settings block and a component stream
+//   blocks, users, ini, treeview   the plant's files
+//   station    short scripts: a poll answered, a modem call connected
+#include "DemoPlant.h"
+#include "common/ByteStream.h"
+#include "pictures/Graphic.h"
+#include "pictures/InstrumentStream.h"
+#include "pictures/PictureFile.h"
+#include "users/UserFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <climits>
+#include <cstdio>
+
+using namespace scada;
+
+namespace {
+
+QString outRoot;
+int written = 0;
+
+void seed(const QString &target, const QByteArray &bytes)
+{
+    QDir().mkpath(outRoot + "/" + target);
+    QFile f(QStringLiteral("%1/%2/seed-%3").arg(outRoot, target).arg(++written, 5, 10, QLatin1Char('0')));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void graphicSeed(const Graphic &g)
+{
+    if (!g.isEmpty())
+        seed(QStringLiteral("metafile"), g.bytes());
+}
+
+// A small metafile drawing with the common records: pens, brushes, shapes,
+// poly records of both point sizes, a path, text and a saved state.
+QByteArray commonRecordsMetafile()
+{
+    QByteArray recs;
+    auto rec = [&](quint32 type, const QList<qint32> &words, const QByteArray &tail = {}) {
+        ByteWriter w;
+        w.u32(type);
+        w.u32(quint32(8 + 4 * words.size() + tail.size()));
+        for (qint32 v : words)
+            w.i32(v);
+        w.bytes(tail);
+        recs += w.data();
+    };
+    rec(17, {8});                      // map mode anisotropic
+    rec(9, {200, 100});                // window extent
+    rec(11, {100, 50});                // viewport extent
+    rec(38, {1, 0, 3, 0, 0x0000FF});   // pen
+    rec(39, {2, 0, 0x00FF00, 0});      // brush
+    rec(37, {1});
+    rec(37, {2});
+    rec(43, {10, 10, 90, 40});         // rectangle
+    rec(42, {100, 10, 190, 90});       // ellipse
+    rec(44, {20, 50, 80, 90, 10, 10}); // round rectangle
+    rec(45, {10, 10, 60, 60, 60, 35, 35, 10}); // arc
+    rec(33, {});                       // save
+    rec(35, {}, QByteArray::fromHex("0000803f000000000000000000008040000020410000a040")); // world transform
+    {
+        ByteWriter pts;
+        pts.u32(0), pts.u32(0), pts.u32(0), pts.u32(0);
+        pts.u32(3);
+        for (int v : {5, 5, 50, 20, 95, 5})
+            pts.i16(int16_t(v));
+        QList<qint32> none;
+        ByteWriter w;
+        w.u32(87);
+        w.u32(quint32(8 + pts.data().size()));
+        recs += w.data() + pts.data(); // polyline16
+    }
+    rec(34, {-1});                    // restore
+    rec(59, {});                      // begin path
+    rec(27, {10, 80});                // move to
+    rec(54, {60, 95});                // line to
+    rec(54, {110, 80});
+    rec(61, {});                      // close figure
+    rec(60, {});                      // end path
+    rec(63, {0, 0, 0, 0});            // stroke and fill path
+    {
+        ByteWriter font;
+        font.i32(-12), font.i32(0), font.i32(0), font.i32(0), font.i32(700);
+        font.u8(0), font.u8(0), font.u8(0), font.u8(0), font.u8(0), font.u8(0), font.u8(0), font.u8(0);
+        for (int i = 0; i < 32; ++i)
+            font.u16(i < 5 ? uint16_t(QStringLiteral("Arial")[i].unicode()) : 0);
+        rec(82, {3}, font.data());
+        rec(37, {3});
+    }
+    rec(24, {0x000000});               // text colour
+    {
+        ByteWriter text;
+        text.i32(1);                   // graphics mode
+        text.f32(0), text.f32(0);
+        text.i32(20), text.i32(60);    // reference
+        text.u32(4);                   // characters
+        text.u32(76);                  // at
+        text.u32(0);
+        text.i32(0), text.i32(0), text.i32(-1), text.i32(-1);
+        text.u32(0);                   // no spacing
+        for (QChar c : QStringLiteral("Pump"))
+            text.u16(c.unicode());
+        rec(84, {0, 0, 0, 0}, text.data());
+    }
+    rec(40, {1});                      // delete
+    rec(37, {int(0x80000005u)});       // stock null brush
+    {
+        ByteWriter w;
+        w.u32(91); // polypolygon16
+        w.u32(8 + 16 + 4 + 4 + 8 + 6 * 4);
+        w.u32(0), w.u32(0), w.u32(0), w.u32(0);
+        w.u32(2), w.u32(6), w.u32(3), w.u32(3);
+        for (int v : {120, 20, 150, 20, 135, 45, 160, 20, 190, 20, 175, 45})
+            w.i16(int16_t(v));
+        recs += w.data();
+    }
+    QByteArray emf = Emf::blank(200, 100);
+    // the header of the blank metafile, then our records, then its end
+    const QByteArray header = emf.left(108), end = emf.mid(108);
+    QByteArray out = header + recs + end;
+    qToLittleEndian<quint32>(quint32(out.size()), out.data() + 48);
+    return out;
+}
+
+QByteArray componentStream()
+{
+    ByteWriter w;
+    w.bytes("TPF0");
+    auto shortStr = [&](const QByteArray &s) {
+        w.u8(uint8_t(s.size()));
+        w.bytes(s);
+    };
+    shortStr("TiAnalogDisplay");
+    shortStr("iAnalogDisplay1");
+    shortStr("Position");
+    w.u8(5); // extended
+    w.bytes(QByteArray::fromHex("0000000000000080ff3f"));
+    shortStr("Precision");
+    w.u8(2);
+    w.u8(2);
+    shortStr("UnitsText");
+    w.u8(6);
+    shortStr("kV");
+    shortStr("Font.Color");
+    w.u8(7);
+    shortStr("clRed");
+    shortStr("Options");
+    w.u8(11);
+    shortStr("opA");
+    shortStr("opB");
+    w.u8(0);
+    shortStr("");
+    w.u8(0); // no children
+    return w.data();
+}
+
+// Station scripts, in the fuzz target's operations.
+void stationSeeds()
+{
+    const QList<QByteArray> scripts = {
+        // direct line: poll, answer with data, time passes, answer again
+        QByteArray::fromHex("00" "0114" "05090a" "00000000000000000000" "00" "0114" "050904" "11223344" "0d" "0128"),
+        // a bad checksum and a split reply
+        QByteArray::fromHex("04" "0114" "0609020102" "05" "0114" "05fd00" "07"),
+        // a modem call: dial, the modem answers, polling over the call
+        QByteArray::fromHex("0101" "0006") + "OK\r\n\r\n" + QByteArray::fromHex("000e") + "CONNECT 9600\r\n" +
+            QByteArray::fromHex("0132" "05090000" "0164"),
+        // a switch queued while a poll is running, line events, mode changes
+        QByteArray::fromHex("00" "0114" "040a0501000000000000000000000000000000000000000000" "0114" "0305" "0302"
+                            "0203" "0114" "0201" "0114" "0701" "0114"),
+    };
+    for (const QByteArray &s : scripts)
+        seed(QStringLiteral("station"), s);
+}
+
+// The known findings, one input each, written under their target's name.
+void regressionSeeds(const QString &dir)
+{
+    auto put = [&](const QString &target, const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(dir + "/" + target);
+        QFile f(dir + "/" + target + "/" + name);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    auto header = [](ByteWriter &w, int objects) {
+        w.u8(24);
+        w.i32(objects);
+        w.i32(2100);
+        w.i32(2970);
+        w.u32(0xFFFFFF);
+    };
+    {
+        // a text object and a line at the far end of the coordinates: the
+        // areas to repaint and the hit test overflowed
+        PictureDocument doc;
+        TfrView *m = doc.Add(gtMemo);
+        m->Left = INT_MAX - 5;
+        m->Top = INT_MAX - 5;
+        m->Width = 100;
+        m->Height = 100;
+        m->Border = 15;
+        m->BorderWidth = 8;
+        TfrView *l = doc.Add(gtLine);
+        l->Left = INT_MAX - 2;
+        l->Top = INT_MIN + 1;
+        l->Width = 1000;
+        l->Height = 0;
+        put(QStringLiteral("picture"), QStringLiteral("clip-region-overflow"), WritePicture(doc));
+    }
+    {
+        // a GIF object of 2 billion pixels without its still image: writing
+        // the picture made a white bitmap of that size
+        ByteWriter w;
+        header(w, 1);
+        TfrGifView g;
+        g.Width = 50000;
+        g.Height = 40000;
+        w.u8(gtGif);
+        g.TfrView::WriteStream(w);
+        w.string(QStringLiteral("pump.gif"));
+        put(QStringLiteral("picture"), QStringLiteral("gif-still-image-size"), w.data());
+    }
+    {
+        // a run chart a billion pixels wide without its snapshot: the blank
+        // metafile written for it overflowed its frame size
+        ByteWriter w;
+        header(w, 1);
+        TfrRunChartView c;
+        c.Width = 1000000000;
+        c.Height = 1000000000;
+        w.u8(gtRunChart);
+        c.TfrView::WriteStream(w);
+        w.bytes(QByteArray(7 + 12 * 4 + 12 + 8, '\0'));
+        put(QStringLiteral("picture"), QStringLiteral("run-chart-blank-metafile-overflow"), w.data());
+    }
+    {
+        // an instrument settings block of a few bytes whose list claims
+        // 2^31 elements: QDataStream reserved gigabytes
+        ByteWriter block;
+        block.u32be(1);          // one map entry
+        block.u32be(0);          // empty key
+        block.u32be(QMetaType::QVariantList);
+        block.u8(0);
+        block.u32be(0x7FFFFFFF); // elements
+        ByteWriter w;
+        w.u8(1);
+        w.u32(uint32_t(block.data().size()));
+        w.bytes(block.data());
+        put(QStringLiteral("instrument"), QStringLiteral("list-count-reserve"), w.data());
+    }
+    {
+        // a metafile whose bitmap record claims a 30000 x 30000 bitmap in a
+        // few bytes, and a record size running past the data
+        QImage px(1, 1, QImage::Format_RGB32);
+        px.fill(Qt::red);
+        QByteArray emf = Emf::fromImage(px, 10, 10);
+        QByteArray big = emf;
+        qToLittleEndian<qint32>(30000, big.data() + 108 + 80 + 4);
+        qToLittleEndian<qint32>(30000, big.data() + 108 + 80 + 8);
+        put(QStringLiteral("metafile"), QStringLiteral("bitmap-header-beyond-data"), big);
+        QByteArray cut = emf;
+        qToLittleEndian<quint32>(0x7FFFFFF0, cut.data() + 108 + 4);
+        put(QStringLiteral("metafile"), QStringLiteral("record-size-beyond-data"), cut);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR | --regressions DIR\n");
+        return 2;
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--regressions") {
+        regressionSeeds(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    outRoot = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir plant;
+    const scadactl::DemoPlantResult r = scadactl::WriteDemoPlant(plant.path());
+    if (!r.ok) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", qPrintable(r.error));
+        return 1;
+    }
+    const QDir dir(plant.path());
+    for (const QString &name : dir.entryList({QStringLiteral("*.pic")}, QDir::Files, QDir::Name)) {
+        const QByteArray whole = fileBytes(dir.filePath(name));
+        seed(QStringLiteral("picture"), whole);
+        PictureDocument doc = ReadPicture(whole);
+        for (auto &o : doc.Objects) {
+            PictureDocument one;
+            one.PageWidth = doc.PageWidth;
+            one.PageHeight = doc.PageHeight;
+            one.BackColor = doc.BackColor;
+            one.Objects.push_back(CreateObject(o->TypeCode));
+            one.Objects.back()->CopyFrom(*o);
+            const QByteArray bytes = WritePicture(one);
+            for (uint8_t version : {24, 23, 22, 21}) {
+                QByteArray b = bytes;
+                b[0] = char(version);
+                seed(QStringLiteral("picture"), b);
+            }
+            if (auto *w = dynamic_cast<TfrWmfView *>(o.get()))
+                graphicSeed(w->Metafile);
+            if (auto *p = dynamic_cast<TfrPictureView *>(o.get()))
+                graphicSeed(p->Picture);
+            if (auto *c = dynamic_cast<TfrRunChartView *>(o.get()))
+                graphicSeed(c->Snapshot);
+            if (auto *f = dynamic_cast<TfrFtuView *>(o.get()))
+                graphicSeed(f->Symbol);
+            if (auto *g = dynamic_cast<TfrGifView *>(o.get()))
+                graphicSeed(g->StillImage);
+            if (auto *i = dynamic_cast<TfrIoCompView *>(o.get())) {
+                ByteWriter w;
+                w.u8(uint8_t(i->InstrumentKind));
+                WriteInstrumentBlock(w, i->HasInstrument, i->Instrument);
+                seed(QStringLiteral("instrument"), w.data());
+            }
+        }
+    }
+    seed(QStringLiteral("instrument"), QByteArray(1, '\x01') + componentStream());
+    QImage small(6, 4, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    seed(QStringLiteral("metafile"), Emf::blank(30, 20));
+    seed(QStringLiteral("metafile"), Emf::fromImage(small, 12, 8));
+    seed(QStringLiteral("metafile"), commonRecordsMetafile());
+
+    seed(QStringLiteral("blocks"), fileBytes(dir.filePath(QStringLiteral("Blocks.inf"))));
+    seed(QStringLiteral("treeview"), fileBytes(dir.filePath(QStringLiteral("TreeView"))));
+    const QByteArray users = fileBytes(dir.filePath(kUserFileName));
+    seed(QStringLiteral("users"), users.isEmpty() ? (DefaultUserLine() + "\r\n").toLocal8Bit() : users);
+    seed(QStringLiteral("users"), QByteArray("[Manager]#U#[Manager]#T#[7313]\r\n[Op]#U#[General]#T#[1]\r\nbad line\r\n"));
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.ini"), QStringLiteral("*.set"), QStringLiteral("*.Cfg")}, QDir::Files))
+        seed(QStringLiteral("ini"), fileBytes(dir.filePath(name)));
+    seed(QStringLiteral("ini"), QByteArray("[Ports]\r\nCOM1=/dev/ttyUSB0\r\ncom2 = /dev/pts/5\r\n; note\r\n[Empty]\r\n"));
+    stationSeeds();
+    std::printf("%d seeds in %s\n", written, qPrintable(outRoot));
+    return 0;
+}
