@@ -2,6 +2,7 @@
 #include "pictures/instruments/Instruments.h"
 
 #include "app/AboutForm.h"
+#include "app/CommandTable.h"
 #include "app/DragFrame.h"
 #include "common/Errors.h"
 #include "history/ExceptionLog.h"
@@ -46,55 +47,6 @@ static void initAppResources()
 
 namespace scada {
 
-namespace {
-
-struct CommandDef {
-    const char *name;
-    const char *caption; // may hold %s for the unit word
-    const char *hint;    // may hold %s for the unit word
-    bool onAtStart;
-    QStyle::StandardPixmap icon;
-};
-
-// The commands in the order of the two action lists.
-const CommandDef kCommands[] = {
-    {"HelpContextCmd", "Context", "Help context", true, QStyle::SP_DialogHelpButton},
-    {"HelpAboutCmd", "About...", "About Scada System", true, QStyle::SP_MessageBoxInformation},
-    {"SysSetTimeCmd", "Set %s time", "Set %s time", false, QStyle::SP_BrowserReload},
-    {"SysSetPrintCmd", "Printer...", "Set Printer", true, QStyle::SP_FileDialogDetailedView},
-    {"SysDeployCmd", "Deploy", "Deploy project", false, QStyle::SP_ArrowUp},
-    {"SysExitCmd", "Exit", "Exit Scada system", true, QStyle::SP_DialogCloseButton},
-    {"MonitorClearAlarmCmd", "Clear alarm", "Clear alarm", false, QStyle::SP_MediaVolumeMuted},
-    {"MonitorDrawToolsCmd", "Draw tools", "Draw tools", false, QStyle::SP_FileDialogContentsView},
-    {"MonitorDesignStationCmd", "Station Design", "Create a station", false, QStyle::SP_ComputerIcon},
-    {"MonitorAddQelCmd", "Add/delete %s", "Add or delete %s", false, QStyle::SP_FileDialogNewFolder},
-    {"MonitorDesignQelCmd", "Design %s", "Design %s param", false, QStyle::SP_DriveHDIcon},
-    {"MonitorCommStateCmd", "Communication", "Comm receive char", true, QStyle::SP_DriveNetIcon},
-    {"MonitorSetVideoCmd", "SetVideo", "", false, QStyle::SP_MediaPlay},
-    {"MonitorDiaplayVideoCmd", "MonitorDiaplayVideo", "", false, QStyle::SP_MediaSeekForward},
-    {"MoniorDesignVar", "Design var", "Design variable", false, QStyle::SP_FileIcon},
-    {"MonitorSetBatchCtrlCmd", "SetBatchCtrl", "Set Batch Control", false, QStyle::SP_FileDialogListView},
-    {"MonitorBatchCtrlCmd", "BatchControl", "Batch Control", false, QStyle::SP_DialogApplyButton},
-    {"QueryHisYcCmd", "Yc", "Query history Yc", true, QStyle::SP_FileDialogInfoView},
-    {"QueryHisYmCmd", "Ym", "Query history Ym", false, QStyle::SP_FileDialogInfoView},
-    {"QuerySoeCmd", "SOE", "", true, QStyle::SP_FileDialogStart},
-    {"QueryLineCmd", "Line", "Yc run line", true, QStyle::SP_ArrowRight},
-    {"ReportCreateCmd", "Create reprot", "Create report", false, QStyle::SP_FileDialogNewFolder},
-    {"ReportBrowseCmd", "Browse", "Browse report", true, QStyle::SP_DirOpenIcon},
-    {"UserManageCmd", "UserManage", "User manage", false, QStyle::SP_DirHomeIcon},
-    {"UserLoginCmd", "UserLogin", "User login", true, QStyle::SP_DialogYesButton},
-    {"UserModifyMangerCmd", "UserModifyManager", "", false, QStyle::SP_DialogResetButton},
-    {"UserLogoutCmd", "UserLogout", "Logout", true, QStyle::SP_DialogNoButton},
-};
-
-QString fill(const char *pattern, const QString &word)
-{
-    QString p = QString::fromLatin1(pattern);
-    return p.contains(QLatin1String("%s")) ? p.replace(QLatin1String("%s"), word) : p;
-}
-
-} // namespace
-
 TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     : QMainWindow(parent), m_programDir(programDir), m_prompt(prompt)
 {
@@ -103,7 +55,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     setWindowTitle(QStringLiteral("Scada System"));
     m_timers = std::make_unique<QtTimerService>(this);
 
-    createActions();
+    m_commands = std::make_unique<CommandTable>(this);
     createMenus();
     createToolBars();
     createCentralArea();
@@ -122,26 +74,20 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     // 4. The program directory (file-type registration is the .desktop file
     //    and MIME type installed with the program; no serial control library
     //    needs registering here).
-    // 9. The database directory.
-    const QString tableDir = QDir(m_programDir).filePath(QStringLiteral("Table"));
-    if (!QFileInfo(tableDir).isDir() && !QDir().mkpath(tableDir))
-        throw EFCreateError(QStringLiteral("Cannot create ") + QDir::toNativeSeparators(tableDir));
-    // 10. The database and its missing start-up tables ("No BDE,Install it!"
-    //     when it cannot be opened; the start goes on).
-    m_db = std::make_unique<Database>(m_programDir);
-    if (!CreateDataBase(*m_db, m_prompt))
-        m_databaseProblem = Database::driverAvailable() ? DamagedDatabaseText(m_db->filePath(), m_db->lastError())
-                                                        : QStringLiteral("No BDE,Install it!");
-    // 8. The link, the frame layer and the poll cycle, reset.
-    createRuntime();
-    // 7. The alarm sound and its recorders.
-    createRecording();
-    // Switching, parameter writes, block programs, batch control.
-    createControl();
+    // 9.-10. The database folder and the database with its missing
+    //     start-up tables (a database that cannot be used is named once and
+    //     the start goes on); 8. the link, the frame layer and the poll
+    //     cycle, reset; 7. the alarm sound and the recorders; the control
+    //     commands.
+    m_plant = std::make_unique<PlantServices>(m_programDir, m_prompt, *m_timers, m_clock, this);
+    m_databaseProblem = m_plant->databaseProblem;
+    connectRuntime();
+    connectRecording();
+    connectControl();
     // 11. The live picture (empty until the main picture loads).
     createPicture();
-    m_pictureRuntime->setRemoteControl(&m_control->remote());
-    m_pictureRuntime->setBlockProgram(&m_control->blocks());
+    m_pictureRuntime->setRemoteControl(&m_plant->control->remote());
+    m_pictureRuntime->setBlockProgram(&m_plant->control->blocks());
     // 11. The user file, the rights of nobody, unit-word captions (the save
     //     period and the picture-sound flag live with the point model and
     //     the sound window).
@@ -155,65 +101,24 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
 TMainForm::~TMainForm()
 {
     shutdown();
-    // Children that use the timers or the runtime go before them.
-    m_recorder.reset();
-    m_commErrorLog.reset();
+    // What uses the plant's services goes before them; they go in the
+    // reverse order of their making, the timers after them.
     delete m_playSoundForm;
     m_playSoundForm = nullptr;
     m_pictureSoundPlayer.reset();
     m_picture.reset();
-}
-
-void TMainForm::createActions()
-{
-    for (const CommandDef &c : kCommands) {
-        auto *a = new QAction(this);
-        a->setObjectName(QString::fromLatin1(c.name));
-        a->setText(QString::fromLatin1(c.caption));
-        const QString hint = QString::fromLatin1(c.hint);
-        a->setToolTip(hint.isEmpty() ? a->text() : hint);
-        a->setStatusTip(hint);
-        a->setEnabled(c.onAtStart);
-        a->setIcon(style()->standardIcon(c.icon));
-        m_actions.insert(a->objectName(), a);
-    }
-    // Plain menu items that carry rights or toggles.
-    auto item = [this](const char *name, const QString &caption, bool enabled) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(enabled);
-        m_actions.insert(a->objectName(), a);
-        return a;
-    };
-    item("SeletedCOMM1", QStringLiteral("Seleted COM"), false);
-    item("SetBatchCtrl1", QStringLiteral("Set Batch Control"), false);
-    for (auto [name, caption, checked] :
-         {std::tuple{"ToolsSystemItem", "System Toolbar", true}, std::tuple{"ToolsMointorItem", "Monitor toolbar", true},
-          std::tuple{"ToolsGroupItem", "Group state", true}, std::tuple{"veiw_ListBox1", "Data box", false}}) {
-        QAction *a = item(name, QString::fromLatin1(caption), true);
-        a->setCheckable(true);
-        a->setChecked(checked);
-    }
-    item("SetControlColor1", QStringLiteral("Set Control Color"), true);
+    m_pictureRuntime.reset();
+    m_plant.reset();
 }
 
 QAction *TMainForm::action(const QString &name) const
 {
-    return m_actions.value(name);
+    return m_commands->action(name);
 }
 
-// A menu item or tool button with a caption or hint of its own that runs an
-// action and follows its enabled state.
 QAction *TMainForm::proxy(QAction *target, const QString &caption, const QString &hint)
 {
-    auto *a = new QAction(target->icon(), caption, target->parent());
-    a->setObjectName(target->objectName() + QStringLiteral("Item"));
-    a->setEnabled(target->isEnabled());
-    a->setStatusTip(hint.isEmpty() ? target->statusTip() : hint);
-    a->setToolTip(hint.isEmpty() ? target->toolTip() : hint);
-    connect(a, &QAction::triggered, target, &QAction::trigger);
-    connect(target, &QAction::enabledChanged, a, &QAction::setEnabled);
-    return a;
+    return m_commands->proxy(target, caption, hint);
 }
 
 void TMainForm::createMenus()
@@ -429,7 +334,7 @@ void TMainForm::createFloatingPanels()
         a->setToolTip(hint);
         a->setStatusTip(hint);
         tools->addAction(a);
-        m_actions.insert(a->objectName(), a);
+        m_commands->add(a);
         return a;
     };
     connect(button("ShowMainMenu", QStringLiteral("Show MainMenu"), QStyle::SP_TitleBarUnshadeButton),
@@ -503,49 +408,37 @@ void TMainForm::createTimers()
     m_timers->define(QStringLiteral("Timer6"), 500, {});
 }
 
-void TMainForm::createRuntime()
+void TMainForm::connectRuntime()
 {
-    m_port = new SerialBytePort(this);
-    m_port->setObjectName(QStringLiteral("MSComm"));
-    m_runtime = std::make_unique<StationRuntime>(m_programDir, m_db.get(), m_port, m_timers.get(), &m_clock,
-                                                 &m_prompt);
-    connect(m_runtime.get(), &StationRuntime::statusTextChanged, this, &TMainForm::setStatusText);
-    connect(m_runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::showMessageLine);
-    connect(m_runtime.get(), &StationRuntime::messagesCleared, m_listBoxMsg, &QListWidget::clear);
-    AttachMemocomm(*m_runtime, m_memoComm);
+    connect(m_plant->runtime.get(), &StationRuntime::statusTextChanged, this, &TMainForm::setStatusText);
+    connect(m_plant->runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::showMessageLine);
+    connect(m_plant->runtime.get(), &StationRuntime::messagesCleared, m_listBoxMsg, &QListWidget::clear);
+    AttachMemocomm(*m_plant->runtime, m_memoComm);
     connect(action("SeletedCOMM1"), &QAction::triggered, this, [this] {
         m_runMode = 0;
-        SeletedCOMM1Click(this, *m_runtime, *m_db, m_prompt, m_programDir);
+        SeletedCOMM1Click(this, *m_plant->runtime, *m_plant->db, m_prompt, m_programDir);
         m_runMode = 1;
     });
     connect(action("MonitorCommStateCmd"), &QAction::triggered, this,
-            [this] { MonitorCommStateCmdExecute(this, *m_runtime, &m_prompt); });
+            [this] { MonitorCommStateCmdExecute(this, *m_plant->runtime, &m_prompt); });
 }
 
-void TMainForm::createRecording()
+void TMainForm::connectRecording()
 {
-    m_alarmSound = new QtAlarmSound(this);
-    m_alarmSound->setObjectName(QStringLiteral("MediaPlayer1"));
-    PrepareAlarmSound(*m_alarmSound, m_programDir, m_prompt);
-    m_pictureSound = new QtAlarmSound(this);
-    m_playSoundForm = new TFormPlaySound(*m_pictureSound, *m_timers, this);
+    PrepareAlarmSound(*m_plant->alarmSound, m_programDir, m_prompt);
+    m_playSoundForm = new TFormPlaySound(*m_plant->pictureSound, *m_timers, this);
     m_playSoundForm->setObjectName(QStringLiteral("FormPlaySound"));
     m_playSoundForm->hide();
     m_pictureSoundPlayer = std::make_unique<PlaySoundFormPlayer>(*m_playSoundForm);
 
-    // The recorder defines and handles Timer2 (analog history).
-    m_recorder = std::make_unique<Recorder>(*m_runtime, *m_db, m_prompt, *m_timers, m_clock);
-    m_commErrorLog = std::make_unique<CommErrorLog>(*m_runtime, *m_db);
-    m_recorder->setAlarmSound(m_alarmSound);
-    m_recorder->setVideoLink(&m_videoLink);
-    m_recorder->pictureSoundPlaying = [this] { return m_playSoundForm->pictureSoundFlag(); };
-    m_recorder->dailyTables().setTerminateHandler(
+    m_plant->recorder->pictureSoundPlaying = [this] { return m_playSoundForm->pictureSoundFlag(); };
+    m_plant->recorder->dailyTables().setTerminateHandler(
         [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
     // A recording error never waits for the operator: it goes to except.txt
     // at once (the recorder has put it in the message list and keeps the
     // records), and one box that holds nothing tells the operator, once per
     // outage, after the reply's handling has finished.
-    connect(m_recorder.get(), &Recorder::recordFailed, this, [this](const QString &text) {
+    connect(m_plant->recorder.get(), &Recorder::recordFailed, this, [this](const QString &text) {
         AppendExceptionLog(m_programDir,
                            FormatExceptionLogLine(m_clock.now(), QStringLiteral("EDBEngineError"), text));
         if (m_recordFailureShown)
@@ -553,23 +446,22 @@ void TMainForm::createRecording()
         m_recordFailureShown = true;
         QMetaObject::invokeMethod(this, [this, text] { showRecordFailure(text); }, Qt::QueuedConnection);
     });
-    connect(m_recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
+    connect(m_plant->recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
     connect(action("MonitorClearAlarmCmd"), &QAction::triggered, this,
-            [this] { MonitorClearAlarmCmdExecute(m_prompt, *m_alarmSound); });
+            [this] { MonitorClearAlarmCmdExecute(m_prompt, *m_plant->alarmSound); });
 }
 
-void TMainForm::createControl()
+void TMainForm::connectControl()
 {
-    m_control = std::make_unique<ControlCommands>(this, *m_runtime, *m_timers, m_clock, m_prompt, *m_db, m_programDir);
-    connect(action("SysSetTimeCmd"), &QAction::triggered, this, [this] { m_control->SysSetTimeCmdExecute(); });
+    connect(action("SysSetTimeCmd"), &QAction::triggered, this, [this] { m_plant->control->SysSetTimeCmdExecute(); });
     auto setBatch = [this] {
         m_runMode = 0;
-        m_control->MonitorSetBatchCtrlCmdExecute();
+        m_plant->control->MonitorSetBatchCtrlCmdExecute();
         m_runMode = 1;
     };
     connect(action("MonitorSetBatchCtrlCmd"), &QAction::triggered, this, setBatch);
     connect(action("SetBatchCtrl1"), &QAction::triggered, this, setBatch);
-    connect(action("MonitorBatchCtrlCmd"), &QAction::triggered, this, [this] { m_control->MonitorBatchCtrlCmdExecute(); });
+    connect(action("MonitorBatchCtrlCmd"), &QAction::triggered, this, [this] { m_plant->control->MonitorBatchCtrlCmdExecute(); });
 }
 
 void TMainForm::createPicture()
@@ -580,14 +472,14 @@ void TMainForm::createPicture()
     env.ScrollBox1 = m_scrollBox;
     env.Edit1 = m_pictureName;
     env.timers = m_timers.get();
-    env.points = &m_runtime->model();
+    env.points = &m_plant->runtime->model();
     env.soundPlayer = m_pictureSoundPlayer.get();
-    env.stationLoaded = [this] { return m_runtime->model().stationCount > 0; };
+    env.stationLoaded = [this] { return m_plant->runtime->model().stationCount > 0; };
     env.reportError = [this](const ScadaError &e) { reportError(e); };
     InstallInstrumentPainter();
     PictureRuntimeEnvironment live;
     live.window = this;
-    live.points = &m_runtime->model();
+    live.points = &m_plant->runtime->model();
     live.timers = m_timers.get();
     live.clock = &m_clock;
     live.loggedIn = [this] {
@@ -600,13 +492,13 @@ void TMainForm::createPicture()
     };
     m_picture = std::make_unique<LivePicture>(env);
     m_pictureRuntime->attach(*m_picture);
-    m_recorder->notifyEventInstruments = [this](int station, int unit, int point) {
+    m_plant->recorder->notifyEventInstruments = [this](int station, int unit, int point) {
         m_pictureRuntime->NotifyEventInstruments(station, unit, point);
     };
     connect(m_openPicture, &QPushButton::clicked, this,
             [this] { m_picture->OpenChosenPicture(ChoosePictureFile(this, m_programDir)); });
     connect(action("LoadMainForm"), &QAction::triggered, this, [this] { m_picture->LoadMainPicture(); });
-    connect(m_runtime.get(), &StationRuntime::unitRefreshed, this, [this](int, int unit) {
+    connect(m_plant->runtime.get(), &StationRuntime::unitRefreshed, this, [this](int, int unit) {
         if (m_closing)
             return;
         m_pictureRuntime->RefreshPicture(unit);
@@ -639,26 +531,18 @@ void TMainForm::setUnitWordCaptions()
 {
     action("SeletedCOMM1")->setVisible(true);
     setStatusText(2, m_unitWord);
-    for (const CommandDef &c : kCommands) {
-        if (QString::fromLatin1(c.caption).contains(QLatin1String("%s")) ||
-            QString::fromLatin1(c.hint).contains(QLatin1String("%s"))) {
-            QAction *a = action(QString::fromLatin1(c.name));
-            a->setText(fill(c.caption, m_unitWord));
-            a->setToolTip(fill(c.hint, m_unitWord));
-            a->setStatusTip(fill(c.hint, m_unitWord));
-        }
-    }
+    m_commands->setUnitWord(m_unitWord);
 }
 
 void TMainForm::connectCommands()
 {
-    connect(action("HelpContextCmd"), &QAction::triggered, this, &TMainForm::openHelp);
-    connect(action("HelpAboutCmd"), &QAction::triggered, this, &TMainForm::showAbout);
-    connect(action("SysSetPrintCmd"), &QAction::triggered, this, &TMainForm::runPrinterSetup);
-    connect(action("SysExitCmd"), &QAction::triggered, this, &QWidget::close);
-    connect(action("UserLoginCmd"), &QAction::triggered, this,
-            [this] { UserLoginCmd(this, this, m_programDir, m_prompt, m_users); });
-    connect(action("UserLogoutCmd"), &QAction::triggered, this, [this] { UserLogoutCmd(this); });
+    m_commands->connectCommand(QStringLiteral("HelpContextCmd"), this, [this] { openHelp(); });
+    m_commands->connectCommand(QStringLiteral("HelpAboutCmd"), this, [this] { showAbout(); });
+    m_commands->connectCommand(QStringLiteral("SysSetPrintCmd"), this, [this] { runPrinterSetup(); });
+    m_commands->connectCommand(QStringLiteral("SysExitCmd"), this, [this] { close(); });
+    m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this,
+                               [this] { UserLoginCmd(this, this, m_programDir, m_prompt, m_users); });
+    m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] { UserLogoutCmd(this); });
 
     connect(action("ToolsSystemItem"), &QAction::toggled, m_toolBarXiTong, &QWidget::setVisible);
     connect(action("ToolsMointorItem"), &QAction::toggled, m_toolBarCeKong, &QWidget::setVisible);
@@ -695,7 +579,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 void TMainForm::addMessageLine(const QString &line)
 {
     // The runtime's list keeps the 1000-line rule; the widget mirrors it.
-    m_runtime->InsertMessage(line);
+    m_plant->runtime->InsertMessage(line);
 }
 
 void TMainForm::showMessageLine(const QString &line)
@@ -746,11 +630,11 @@ void TMainForm::runShowingSteps()
     //    says what is wrong for as long as it lasts.
     if (m_databaseProblem.isEmpty()) {
         try {
-            m_runtime->LoadPointModel();
+            m_plant->runtime->LoadPointModel();
         } catch (const ScadaError &e) {
             if (!IsDamagedDatabaseError(e.message()))
                 throw;
-            m_databaseProblem = DamagedDatabaseText(m_db->filePath(), e.message());
+            m_databaseProblem = DamagedDatabaseText(m_plant->db->filePath(), e.message());
             m_prompt.error(m_databaseProblem);
         }
     }
@@ -843,21 +727,21 @@ void TMainForm::shutdown()
     // 5.-6. Supervision stops and the port closes, errors ignored.
     m_closing = true;
     try {
-        if (m_runtime)
-            m_runtime->ShutdownLink();
+        if (m_plant->runtime)
+            m_plant->runtime->ShutdownLink();
     } catch (...) {
     }
     if (m_picture)
         m_picture->Clear();
     // 4. The alarm sound stops.
-    if (m_alarmSound && m_alarmSound->isPlaying())
-        m_alarmSound->stop();
+    if (m_plant->alarmSound && m_plant->alarmSound->isPlaying())
+        m_plant->alarmSound->stop();
     m_timers->stop(QStringLiteral("Timer2"));
     m_timers->stop(QStringLiteral("Timer3"));
     // The history tables close, errors ignored.
     try {
-        if (m_recorder)
-            m_recorder->CloseTables();
+        if (m_plant->recorder)
+            m_plant->recorder->CloseTables();
     } catch (...) {
     }
 }

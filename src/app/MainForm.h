@@ -6,7 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
-#include "acquisition/CommErrorLog.h"
+#include "app/PlantServices.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/ui/ControlCommands.h"
 #include "acquisition/StationRuntime.h"
@@ -40,6 +40,8 @@ class QTreeWidget;
 
 namespace scada {
 
+class CommandTable;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -60,13 +62,13 @@ public:
     int runMode() const { return m_runMode; }
     void setRunMode(int mode) { m_runMode = mode; }
     TimerService &timers() { return *m_timers; }
-    Database &database() { return *m_db; }
-    StationRuntime &runtime() { return *m_runtime; }
+    Database &database() { return *m_plant->db; }
+    StationRuntime &runtime() { return *m_plant->runtime; }
     LivePicture &picture() { return *m_picture; }
     PictureRuntime &pictureRuntime() { return *m_pictureRuntime; }
-    Recorder &recorder() { return *m_recorder; }
-    ControlCommands &control() { return *m_control; }
-    AlarmSound &alarmSound() { return *m_alarmSound; }
+    Recorder &recorder() { return *m_plant->recorder; }
+    ControlCommands &control() { return *m_plant->control; }
+    AlarmSound &alarmSound() { return *m_plant->alarmSound; }
     PictureTreeView &pictureTree() { return *m_tree; }
     // Errors the window reports without stopping (a missing picture tree
     // file): main() hands them to the program-wide exception handler.
@@ -107,17 +109,16 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    void createActions();
     void createMenus();
     void createToolBars();
     void createCentralArea();
     void createFloatingPanels();
     void createStatusBar();
     void createTimers();
-    void createRuntime();
+    void connectRuntime();
     void createPicture();
-    void createRecording();
-    void createControl();
+    void connectRecording();
+    void connectControl();
     void reportError(const std::exception &e);
     // A box about records not written that does not hold the poll.
     void showRecordFailure(const QString &text);
@@ -133,20 +134,12 @@ private:
     QString m_programDir;
     Prompt &m_prompt;
     std::unique_ptr<QtTimerService> m_timers;
-    std::unique_ptr<Database> m_db;
     SystemClock m_clock;
-    SerialBytePort *m_port = nullptr;
-    std::unique_ptr<StationRuntime> m_runtime;
-    QtAlarmSound *m_alarmSound = nullptr;
-    QtAlarmSound *m_pictureSound = nullptr;
-    VideoCaptureLink m_videoLink;
+    std::unique_ptr<PlantServices> m_plant;
     TFormPlaySound *m_playSoundForm = nullptr;
     std::unique_ptr<PlaySoundFormPlayer> m_pictureSoundPlayer;
-    std::unique_ptr<Recorder> m_recorder;
-    std::unique_ptr<CommErrorLog> m_commErrorLog;
     // Why the database cannot be used (empty when it can).
     QString m_databaseProblem;
-    std::unique_ptr<ControlCommands> m_control;
     TUserList m_users;
     QString m_unitWord;
     QString m_setTimeQuestion;
@@ -158,7 +151,7 @@ private:
     bool m_shown = false;
     bool m_shutDown = false;
 
-    QHash<QString, QAction *> m_actions;
+    std::unique_ptr<CommandTable> m_commands;
     QMenu *m_menuSystem = nullptr;
     QMenu *m_menuMonitor = nullptr;
     QMenu *m_menuUser = nullptr;
