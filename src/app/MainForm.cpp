@@ -403,8 +403,7 @@ void TMainForm::createTimers()
     m_timers->define(QStringLiteral("Timer1"), 1000, {});
     m_timers->define(QStringLiteral("Timer2"), 1000, {});
     m_timers->define(QStringLiteral("Timer3"), 1000, [this] { m_timers->stop(QStringLiteral("Timer3")); });
-    m_timers->define(QStringLiteral("Timer4"), 400,
-                     [this] { setStatusText(5, clockText(m_clock.now())); });
+    m_timers->define(QStringLiteral("Timer4"), 400, {});
     m_timers->define(QStringLiteral("Timer6"), 500, {});
 }
 

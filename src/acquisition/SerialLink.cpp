@@ -1,0 +1,290 @@
+// The serial link: the port of the station's "COMn" and its line events,
+// a line that is down and tried again, the modem call and its schedule, and
+// the link part of closing the program.
+#include "acquisition/StationRuntime.h"
+
+#include "acquisition/RuntimeTimers.h"
+#include "platform/SerialBytePort.h"
+
+#include <QScopedValueRollback>
+
+namespace scada {
+
+using namespace runtime;
+
+// ----------------------------------------------------------------- link --
+
+QString StationRuntime::portName() const
+{
+    const TStationRec *st = m_model.station();
+    return st ? st->portName : QString();
+}
+
+bool StationRuntime::portOpen() const
+{
+    return m_port->isOpen();
+}
+
+// Closes the port and opens it again on the device "COMn" maps to now: a
+// USB adapter that came back under another name, or a simulator restarted
+// on a new pty, is found. Errors the port raises meanwhile are not line
+// events of their own.
+bool StationRuntime::openResolved()
+{
+    QScopedValueRollback quiet(m_inLineEvent, true);
+    if (m_port->isOpen())
+        m_port->close();
+    const int n = ComPortNumber(portName());
+    if (n > 0)
+        m_device = ComPortDevice(m_programDir, n);
+    if (m_device.isEmpty())
+        return false;
+    if (!m_port->open(m_device))
+        m_port->close();
+    return m_port->isOpen();
+}
+
+bool StationRuntime::OpenPort()
+{
+    m_timers->stop(kTimer4);
+    const QString name = portName();
+    if (name.isEmpty() || ComPortNumber(name) <= 0) {
+        QScopedValueRollback quiet(m_inLineEvent, true);
+        if (m_port->isOpen())
+            m_port->close();
+        return false;
+    }
+    const bool open = openResolved();
+    if (open) {
+        reportLineBack();
+        m_timers->start(kTimer4);
+    } else {
+        lineLost(name);
+    }
+    return open;
+}
+
+void StationRuntime::RestartLink()
+{
+    m_timers->stop(kTimer4);
+    m_portResult = OpenPort();
+}
+
+void StationRuntime::ReopenPort()
+{
+    if (m_closing)
+        return;
+    const QString name = portName();
+    if (!openResolved()) {
+        if (!name.isEmpty())
+            lineLost(name);
+        return;
+    }
+    reportLineBack();
+    QScopedValueRollback quiet(m_inLineEvent, true);
+    m_port->discardInput();
+    m_port->discardOutput();
+}
+
+void StationRuntime::ClosePort()
+{
+    QScopedValueRollback quiet(m_inLineEvent, true);
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+// The port is down: said once per outage (status panel 0 and one message
+// line), and tried again every kLineRetryMs until it opens.
+void StationRuntime::lineLost(const QString &name)
+{
+    if (!m_lineDown)
+        m_lineWatchTicks = 0;
+    m_lineDown = true;
+    reportOpenFailure(name);
+    scheduleLineRetry();
+}
+
+// While the port is down the poll timer, which also keeps the clock of the
+// status bar, is stopped: the watch ticks every second for the clock and
+// tries the port every kLineRetryMs.
+void StationRuntime::scheduleLineRetry()
+{
+    if (m_closing || m_lineRetryId >= 0)
+        return;
+    m_lineRetryId = scheduleOn(m_timers, m_pendingShots, kLineRetryMs / 2, [this] {
+        m_lineRetryId = -1;
+        if (m_closing || !m_lineDown || m_port->isOpen())
+            return;
+        showClock();
+        if (++m_lineWatchTicks % 2) {
+            scheduleLineRetry();
+            return;
+        }
+        // A modem station redials from its own schedule once the port is back.
+        RestartLink();
+    });
+}
+
+void StationRuntime::reportLineBack()
+{
+    if (m_lineDown && m_openFailureShown)
+        setPanelText(0, QString());
+    m_lineDown = false;
+    m_openFailureShown = false;
+    if (m_lineRetryId >= 0) {
+        m_timers->cancelSingleShot(m_lineRetryId);
+        m_pendingShots.removeOne(m_lineRetryId);
+        m_lineRetryId = -1;
+    }
+}
+
+void StationRuntime::DialUnit(const QString &phone)
+{
+    m_modemConnected = false;
+    m_rxCount = 0;
+    SendFrame(QByteArray("ATX2DT") + phone.toLatin1() + '\r');
+    setPanelText(0, QStringLiteral("Dialog..."));
+    setPanelText(3, QStringLiteral("send: ") + phone);
+}
+
+void StationRuntime::Timer1Timer()
+{
+    const TStationRec *st = m_model.station();
+    if (!st)
+        return;
+    // The counter is wide enough for every delay the station form accepts.
+    ++m_connTick;
+    if (st->linkOption) {
+        if (m_connTick >= 4) {
+            m_connTick = 4;
+            SendFrame(m_pollFrame);
+        }
+        return;
+    }
+    const int d = st->delayOrCycle;
+    if (m_connTick >= 4 && m_connTick <= d - 1)
+        SendFrame(m_pollFrame);
+    if (m_connTick == d + 1)
+        SendFrame(QByteArray("+++"));
+    else if (m_connTick == d + 2)
+        SendFrame(QByteArray("ATH0\r"));
+    else if (m_connTick == d + 3)
+        setPanelText(0, QStringLiteral("DisConnected!"));
+    else if (m_connTick == d + 6)
+        m_portResult = OpenPort();
+    else if (m_connTick == d + 13) {
+        m_connTick = 0;
+        m_dialReady = true;
+        m_timers->stop(kTimer1);
+    }
+}
+
+void StationRuntime::MSCommComm(BytePort::LineEvent e)
+{
+    // Errors the port raises while it is being closed or reopened belong to
+    // that work: they never start another reopen.
+    if (m_inLineEvent || m_closing)
+        return;
+    QScopedValueRollback guard(m_inLineEvent, true);
+    const bool reopen = e == BytePort::LineEvent::Framing || e == BytePort::LineEvent::RxParity
+                        || e == BytePort::LineEvent::DcbError || e == BytePort::LineEvent::RxOverflow
+                        || e == BytePort::LineEvent::Overrun;
+    if (reopen) {
+        // A line that fails again as soon as it is open is closed and left
+        // to the retry instead of being reopened without pause.
+        const qint64 now = m_clock->tickMs();
+        if (m_burstReopens == 0 || now - m_burstStart > kLineRetryMs) {
+            m_burstStart = now;
+            m_burstReopens = 0;
+        }
+        if (++m_burstReopens > kLineReopenBurst) {
+            if (m_port->isOpen())
+                m_port->close();
+            if (!portName().isEmpty())
+                lineLost(portName());
+            return;
+        }
+    }
+    switch (e) {
+    case BytePort::LineEvent::Framing:
+    case BytePort::LineEvent::RxParity:
+    case BytePort::LineEvent::DcbError:
+        ReopenPort();
+        break;
+    case BytePort::LineEvent::RxOverflow:
+    case BytePort::LineEvent::Overrun:
+        ReopenPort();
+        if (m_port->isOpen())
+            m_port->discardInput();
+        break;
+    case BytePort::LineEvent::TxFull:
+        m_port->discardOutput();
+        break;
+    default:
+        break;
+    }
+}
+
+void StationRuntime::holdPolling()
+{
+    m_timers->stop(kTimer4);
+}
+
+void StationRuntime::resumePolling()
+{
+    m_timers->start(kTimer4);
+}
+
+void StationRuntime::PauseAcquisition()
+{
+    m_mode = ModePaused;
+    m_timers->stop(kTimer2);
+    m_timers->stop(kTimer4);
+    m_timers->stop(kTimer6);
+}
+
+void StationRuntime::ResumeAcquisition()
+{
+    LoadPointModel();
+    RestartLink();
+    if (m_timers->interval(kTimer2) > 0)
+        m_timers->start(kTimer2);
+    m_timers->start(kTimer4);
+    m_mode = ModePolling;
+}
+
+void StationRuntime::ShutdownLink()
+{
+    m_timers->stop(kTimer2);
+    m_timers->stop(kTimer4);
+    // A closed line is not reopened only to be closed again.
+    if (m_port->isOpen()) {
+        SendFrame(QByteArray("+++"));
+        SendFrame(QByteArray("ATH0\r"));
+    }
+    m_closing = true;
+    m_timers->stop(kTimer1);
+    m_timers->stop(kTimer4);
+    m_timers->stop(kTimer6);
+    ClosePort();
+    // Nothing may reopen or write to the port after this.
+    for (int id : std::as_const(m_pendingShots))
+        m_timers->cancelSingleShot(id);
+    m_pendingShots.clear();
+    m_lineRetryId = -1;
+}
+
+// A port that does not open would otherwise leave the station silent with
+// nothing on screen: the operator is told once until the port opens again.
+void StationRuntime::reportOpenFailure(const QString &name)
+{
+    setPanelText(0, QStringLiteral("Cannot open %1").arg(name));
+    if (m_openFailureShown)
+        return;
+    m_openFailureShown = true;
+    const QString device = m_device.isEmpty() ? QStringLiteral("no device") : m_device;
+    const QString why = m_port->errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_port->errorString();
+    InsertMessage(datedLine(name + QStringLiteral(" (") + device + QStringLiteral(") cannot be opened") + why));
+}
+
+} // namespace scada
