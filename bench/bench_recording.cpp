@@ -195,12 +195,18 @@ struct Plant {
     void synchronous(const char *mode) { db->exec(QString("PRAGMA synchronous=%1").arg(mode)); }
 };
 
-// One plant per benchmark and size, kept for the process (the benchmark
-// runs its function several times while it settles the iteration count).
+// One plant per benchmark and size, kept while the benchmarks run (the
+// benchmark runs its function several times while it settles the iteration
+// count) and closed before the application object goes.
+std::map<std::pair<std::string, int>, std::unique_ptr<Plant>> &plants()
+{
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Plant>> all;
+    return all;
+}
+
 Plant &plant(const char *bench, int prefill)
 {
-    static std::map<std::pair<std::string, int>, std::unique_ptr<Plant>> plants;
-    auto &p = plants[{bench, prefill}];
+    auto &p = plants()[{bench, prefill}];
     if (!p)
         p = std::make_unique<Plant>(prefill);
     return *p;
@@ -311,5 +317,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    plants().clear();
     return 0;
 }
