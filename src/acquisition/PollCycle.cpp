@@ -167,16 +167,11 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         u.silentSince = QDateTime();
         const QString eventTime = now.time().toString(QStringLiteral("hh:mm:ss"));
         DecodeDigital(u, c[5], c[6], c[19]);
-        if (hooks.recordDigitalChanges)
-            hooks.recordDigitalChanges(0, pos, eventTime);
         DecodeAnalog(u, c.data());
-        if (hooks.recordAnalogHistory)
-            hooks.recordAnalogHistory(1);
-        if (!m_closing)
-            emit unitRefreshed(0, pos);
         // Units that answer their polls keep the supervision from timing
         // out: a switch still unacknowledged after the retry delay is sent
         // again from here, and given up after the same count of resends.
+        bool sendNext = true;
         if (m_switchPending && m_switchSentTick >= 0
             && m_clock->tickMs() - m_switchSentTick > m_retryDelay + 1000) {
             if (m_retryCount > 10) {
@@ -186,9 +181,21 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
                 setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
                 SendFrame(m_switchFrame);
                 m_switchSentTick = m_clock->tickMs();
-                return;
+                sendNext = false;
             }
         }
+        // The next request goes out before the reply is recorded, so that
+        // the disk sync of the reply's commit overlaps the next exchange on
+        // the wire instead of delaying it. Nothing can arrive in between.
+        if (sendNext)
+            NextPoll();
+        if (hooks.recordDigitalChanges)
+            hooks.recordDigitalChanges(0, pos, eventTime);
+        if (hooks.recordAnalogHistory)
+            hooks.recordAnalogHistory(1);
+        if (!m_closing)
+            emit unitRefreshed(0, pos);
+        return;
     }
     NextPoll();
 }
