@@ -10,6 +10,8 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <climits>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -187,7 +189,11 @@ void TiInstrument::ApplySettings(const QVariantMap &s)
         const double v = s.value(QLatin1String(k)).toDouble(&ok);
         return ok && std::isfinite(v) ? v : fallback;
     };
-    auto integer = [&](const char *k, int fallback) { return int(num(k, fallback)); };
+    // stored numbers may be any double: whole-number settings are bounded
+    // to the int range before they are cut to it
+    auto integer = [&](const char *k, int fallback) {
+        return int(std::clamp(num(k, fallback), double(INT_MIN), double(INT_MAX)));
+    };
     m_look = s;
     for (const char *k : {"Tag", "Position", "PositionMin", "PositionMax", "Value", "Active", "Precision",
                           "UnitsText", "BorderStyle", "TickLabelPrecision", "PositionDisplayPrecision",
@@ -351,8 +357,9 @@ void TiSwitchRotary::Draw(QPainter &p, const QRect &rr) const
     const QRectF sq = square(rr).adjusted(2, 2, -2, -2);
     const QPointF c = sq.center();
     const double radius = sq.width() / 2;
-    const int positions = std::max(2, int(std::lround(PositionMax())) + 1);
-    const int current = std::clamp(int(std::lround(Position())), 0, positions - 1);
+    // at most 64 positions fit a dial; stored values may be any double
+    const int positions = std::max(2, int(std::lround(std::clamp(PositionMax(), 0.0, 63.0))) + 1);
+    const int current = int(std::lround(std::clamp(Position(), 0.0, double(positions - 1))));
     p.setFont(ScaledFont(rr, 0.13));
     const QStringList labels = LookText(QStringLiteral("Labels"), QStringLiteral("OFF,ON")).split(QLatin1Char(','));
     const double spread = 90.0;
