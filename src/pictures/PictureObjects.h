@@ -2,6 +2,10 @@
 // The picture object model: TfrView and its classes, their stored attributes
 // with defaults, their object records and their painting.
 //
+// The classes, defaults and factory are in PictureObjects.cpp, the records
+// in PictureRecords.cpp, the painting in PicturePainting.cpp and the named
+// attributes in PictureAttributes.cpp.
+//
 // Object records are read according to the version of the picture file they
 // come from (21 to 24) and always written in the current layout (24).
 
