@@ -66,7 +66,7 @@ std::unique_ptr<TfrView> TfrView::Clone() const
     return c;
 }
 
-void TfrView::ComputeGaps()
+PaintArea TfrView::ComputeGaps()
 {
     m_saved = {Left, Top, Width, Height, BorderWidth};
     m_haveSaved = true;
@@ -81,12 +81,14 @@ void TfrView::ComputeGaps()
     const int w = BorderWidth;
     const int half = roundEven(w / 2.0);
     const int inner = roundEven((w - 1) / 2.0);
-    PaintRect.right = Left + Width - ((Border & 1) ? half : 0) + 1;
-    PaintRect.bottom = Top + Height - ((Border & 2) ? half : 0) + 1;
-    PaintRect.left = Left + ((Border & 4) ? inner : 0);
-    PaintRect.top = Top + ((Border & 8) ? inner : 0);
-    GapX = half + 2;
-    GapY = half / 2 + 1;
+    PaintArea a;
+    a.PaintRect.right = Left + Width - ((Border & 1) ? half : 0) + 1;
+    a.PaintRect.bottom = Top + Height - ((Border & 2) ? half : 0) + 1;
+    a.PaintRect.left = Left + ((Border & 4) ? inner : 0);
+    a.PaintRect.top = Top + ((Border & 8) ? inner : 0);
+    a.GapX = half + 2;
+    a.GapY = half / 2 + 1;
+    return a;
 }
 
 void TfrView::RestoreCoords()
@@ -333,9 +335,9 @@ void TfrGifView::CopyFrom(const TfrView &other)
     }
 }
 
-QRect TfrGifView::ImageTarget() const
+QRect TfrGifView::ImageTarget(const PaintArea &area) const
 {
-    const QRect pr = PaintRect.toQRect();
+    const QRect pr = area.PaintRect.toQRect();
     const QSize s = StillImage.size();
     if (!(Options & 4) || s.isEmpty())
         return pr;

@@ -162,13 +162,13 @@ struct LaidLine {
 
 // Lays the memo's text out in a box of boxW x boxH whose origin is the
 // object's corner, drawing in the painter's current coordinates.
-void drawMemoText(QPainter &p, const TfrMemoView &m, int boxW, int boxH)
+void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int boxW, int boxH)
 {
     QFont font = m.Font.toQFont();
     p.setFont(font);
     p.setPen(isNone(m.Font.FontColor) ? QColor(Qt::black) : toQColor(m.Font.FontColor));
     const QFontMetrics fm(font);
-    const int avail = boxW - 2 * m.GapX;
+    const int avail = boxW - 2 * area.GapX;
     // paragraphs with their wrapped lines
     QList<LaidLine> laid;
     QStringList src = m.Lines;
@@ -181,7 +181,7 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, int boxW, int boxH)
     }
     const int lineH = fm.height() + 2;
     const int blockH = int(laid.size()) * lineH;
-    int y = m.GapY;
+    int y = area.GapY;
     const int vAlign = m.Alignment & 0x18;
     if (vAlign == 8)
         y += (boxH - blockH) / 2;
@@ -196,15 +196,15 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, int boxW, int boxH)
             for (const QString &w : words)
                 wordsW += fm.horizontalAdvance(w);
             const double gap = double(avail - wordsW) / double(words.size() - 1);
-            double x = m.GapX;
+            double x = area.GapX;
             for (const QString &w : words) {
                 drawTextAt(p, int(std::lround(x)), y, w);
                 x += fm.horizontalAdvance(w) + gap;
             }
         } else {
-            int x = m.GapX;
+            int x = area.GapX;
             if (hAlign == 1)
-                x = boxW - m.GapX - tw;
+                x = boxW - area.GapX - tw;
             else if (hAlign == 2)
                 x = (boxW - tw) / 2;
             drawTextAt(p, x, y, ln.text);
@@ -223,38 +223,30 @@ TfrIoCompView::InstrumentPainter &instrumentPainter()
 
 // ---- TfrView --------------------------------------------------------------
 
-void TfrView::BeginPaint(QPainter &canvas)
+void TfrView::BeginPaint(PaintContext &ctx)
 {
-    Canvas = &canvas;
+    QPainter &canvas = ctx.Canvas;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, false);
     canvas.setRenderHint(QPainter::TextAntialiasing, true);
-    ComputeGaps();
+    static_cast<PaintArea &>(ctx) = ComputeGaps();
 }
 
-void TfrView::EndPaint()
+void TfrView::EndPaint(PaintContext &ctx)
 {
     RestoreCoords();
-    if (Canvas)
-        Canvas->restore();
-    // the painter belongs to the caller and may end with this paint: keep
-    // no pointer to it
-    Canvas = nullptr;
+    ctx.Canvas.restore();
 }
 
-void TfrView::PaintBackground()
+void TfrView::PaintBackground(PaintContext &ctx)
 {
-    if (!Canvas)
-        return;
-    Canvas->setBackgroundMode(Qt::OpaqueMode);
-    fillRect(*Canvas, PaintRect.toQRect(), BackColor);
+    ctx.Canvas.setBackgroundMode(Qt::OpaqueMode);
+    fillRect(ctx.Canvas, ctx.PaintRect.toQRect(), BackColor);
 }
 
-void TfrView::PaintBorder()
+void TfrView::PaintBorder(PaintContext &ctx)
 {
-    if (!Canvas)
-        return;
-    QPainter &p = *Canvas;
+    QPainter &p = ctx.Canvas;
     p.setPen(solidPen(BorderColor, BorderWidth));
     p.setBrush(Qt::NoBrush);
     const int R = Left + Width, B = Top + Height;
@@ -282,28 +274,29 @@ void TfrView::PaintBorder()
 
 // ---- TfrMemoView ----------------------------------------------------------
 
-void TfrMemoView::Paint(QPainter &canvas)
+void TfrMemoView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     if (!Lines.isEmpty()) {
         canvas.save();
-        canvas.setClipRect(PaintRect.toQRect());
+        canvas.setClipRect(ctx.PaintRect.toQRect());
         if (Alignment & 4) {
             // turned by 90 degrees, running upwards: the box's width runs
             // along the object's height
             canvas.translate(Left, Top + Height);
             canvas.rotate(-90);
-            drawMemoText(canvas, *this, Height, Width);
+            drawMemoText(canvas, *this, ctx, Height, Width);
         } else {
             canvas.translate(Left, Top);
-            drawMemoText(canvas, *this, Width, Height);
+            drawMemoText(canvas, *this, ctx, Width, Height);
         }
         canvas.restore();
     }
     if (LampMode == 1)
         paintLamp(canvas, *this, LampShape, LampOn);
-    EndPaint();
+    EndPaint(ctx);
 }
 
 namespace {
@@ -311,9 +304,9 @@ namespace {
 // ---- TfrPictureView -------------------------------------------------------
 
 // Draws a graphic as the picture object does.
-void drawPlaced(QPainter &p, const TfrView &v, const Graphic &g)
+void drawPlaced(QPainter &p, const TfrView &v, const PaintArea &area, const Graphic &g)
 {
-    const QRect pr = v.PaintRect.toQRect();
+    const QRect pr = area.PaintRect.toQRect();
     if (v.Options & 1) {
         g.draw(p, pr);
         return;
@@ -338,70 +331,74 @@ void drawPlaceholder(QPainter &p, const TfrView &v, const QString &text)
 
 } // namespace
 
-void TfrPictureView::Paint(QPainter &canvas)
+void TfrPictureView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     if (!Picture.isEmpty() && Picture.isValid())
-        drawPlaced(canvas, *this, Picture);
+        drawPlaced(canvas, *this, ctx, Picture);
     else
         drawPlaceholder(canvas, *this, QStringLiteral("No Picture!"));
-    PaintBorder();
-    EndPaint();
+    PaintBorder(ctx);
+    EndPaint(ctx);
 }
 
 // ---- TfrLineView ----------------------------------------------------------
 
-void TfrLineView::Paint(QPainter &canvas)
+void TfrLineView::Paint(PaintContext &ctx)
 {
     Normalise();
-    BeginPaint(canvas);
-    PaintBorder();
-    EndPaint();
+    BeginPaint(ctx);
+    PaintBorder(ctx);
+    EndPaint(ctx);
 }
 
 // ---- TfrYxView ------------------------------------------------------------
 
-void TfrYxView::Paint(QPainter &canvas)
+void TfrYxView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     const uint32_t fill = State ? OnColor : OffColor;
     canvas.setBrush(isNone(fill) ? QBrush(Qt::NoBrush) : QBrush(toQColor(fill)));
     canvas.setPen(QPen(Qt::black, 1));
-    const DRect &pr = PaintRect;
+    const DRect &pr = ctx.PaintRect;
     if (Shape == 1) {
         canvas.drawRect(shapeRect(pr.left, pr.top, pr.right, pr.bottom));
         paintSunkenEdge(canvas, pr.left, pr.top, pr.right, pr.bottom);
     } else if (Shape == 2) {
         canvas.drawEllipse(shapeRect(pr.left, pr.top, pr.right, pr.bottom));
     }
-    EndPaint();
+    EndPaint(ctx);
 }
 
 // ---- TfrHotView -----------------------------------------------------------
 
-void TfrHotView::Paint(QPainter &canvas)
+void TfrHotView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
     const QString caption = Caption();
     if (!caption.isEmpty()) {
-        PaintBackground();
+        PaintBackground(ctx);
         canvas.setFont(Font.toQFont());
         canvas.setPen(isNone(Font.FontColor) ? QColor(Qt::black) : toQColor(Font.FontColor));
         drawTextAt(canvas, Left, Top, caption);
     }
-    EndPaint();
+    EndPaint(ctx);
 }
 
 // ---- TfrIoCompView --------------------------------------------------------
 
 void TfrIoCompView::SetInstrumentPainter(InstrumentPainter painter) { instrumentPainter() = std::move(painter); }
 
-void TfrIoCompView::Paint(QPainter &canvas)
+void TfrIoCompView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     const bool known = HasInstrument && !InstrumentClassName(InstrumentKind).isEmpty();
     if (known) {
         const QRect r(Left, Top, Width, Height);
@@ -424,16 +421,17 @@ void TfrIoCompView::Paint(QPainter &canvas)
         canvas.setPen(Qt::black);
         drawTextAt(canvas, Left, Top, QStringLiteral("No Meter!"));
     }
-    EndPaint();
+    EndPaint(ctx);
 }
 
 // ---- TfrFtuView -----------------------------------------------------------
 
-void TfrFtuView::Paint(QPainter &canvas)
+void TfrFtuView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
-    const DRect &pr = PaintRect;
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
+    const DRect &pr = ctx.PaintRect;
     if (!Symbol.isEmpty()) {
         const QImage img = Symbol.toImage();
         if (!img.isNull()) {
@@ -453,7 +451,7 @@ void TfrFtuView::Paint(QPainter &canvas)
             canvas.restore();
         }
     }
-    PaintBorder();
+    PaintBorder(ctx);
     const int cx = Left + roundEven(pr.width() / 2.0);
     const int cy = Top + roundEven(pr.height() / 2.0);
     const uint32_t c = UnitState == 1 ? OnlineColor : UnitState == 2 ? ErrorColor : OfflineColor;
@@ -461,36 +459,38 @@ void TfrFtuView::Paint(QPainter &canvas)
     canvas.setBrush(isNone(c) ? QBrush(Qt::NoBrush) : QBrush(toQColor(c)));
     canvas.drawEllipse(shapeRect(cx - 8, cy - 8, cx + 8, cy + 8));
     paintSunkenEdge(canvas, pr.left, pr.top, pr.right - 1, pr.bottom - 1);
-    EndPaint();
+    EndPaint(ctx);
 }
 
 // ---- TfrWmfView -----------------------------------------------------------
 
-void TfrWmfView::Paint(QPainter &canvas)
+void TfrWmfView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     if (Metafile.isEmpty()) {
         drawPlaceholder(canvas, *this, QStringLiteral("No Wmf!"));
-        EndPaint();
+        EndPaint(ctx);
         return;
     }
     if (Metafile.isValid())
-        Metafile.draw(canvas, PaintRect.toQRect());
+        Metafile.draw(canvas, ctx.PaintRect.toQRect());
     else
         drawPlaceholder(canvas, *this, QStringLiteral("No Picture!"));
-    PaintBorder();
-    EndPaint();
+    PaintBorder(ctx);
+    EndPaint(ctx);
 }
 
 // ---- TfrVideoView ---------------------------------------------------------
 
-void TfrVideoView::Paint(QPainter &canvas)
+void TfrVideoView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
     if (IconShown) {
-        PaintBackground();
-        QRectF target = PaintRect.toQRect();
+        PaintBackground(ctx);
+        QRectF target = ctx.PaintRect.toQRect();
         if (Options & 4) {
             const qreal side = qMin(target.width(), target.height());
             QPointF at = target.topLeft();
@@ -499,61 +499,65 @@ void TfrVideoView::Paint(QPainter &canvas)
             target = QRectF(at, QSizeF(side, side));
         }
         drawSoundIcon(canvas, target);
-        PaintBorder();
+        PaintBorder(ctx);
     }
-    EndPaint();
+    EndPaint(ctx);
 }
 
 // ---- TfrYmView ------------------------------------------------------------
 
-void TfrYmView::Paint(QPainter &canvas)
+void TfrYmView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     if (!Lines.isEmpty()) {
         canvas.setFont(Font.toQFont());
         canvas.setPen(isNone(Font.FontColor) ? QColor(Qt::black) : toQColor(Font.FontColor));
         drawTextAt(canvas, Left, Top, Lines.first());
     }
     paintLamp(canvas, *this, LampShape, LampOn);
-    EndPaint();
+    EndPaint(ctx);
 }
 
 // ---- TfrOLEView -----------------------------------------------------------
 
-void TfrOLEView::Paint(QPainter &canvas)
+void TfrOLEView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
     SizeChanged();
-    PaintBackground();
+    PaintBackground(ctx);
     canvas.setFont(arial8());
     canvas.setPen(Qt::black);
     drawTextAt(canvas, Left + 2, Top + 2, QStringLiteral("[OLE]"));
-    PaintBorder();
-    EndPaint();
+    PaintBorder(ctx);
+    EndPaint(ctx);
 }
 
 // ---- TfrRunChartView ------------------------------------------------------
 
-void TfrRunChartView::Paint(QPainter &canvas)
+void TfrRunChartView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
     if (!Snapshot.isEmpty())
-        Snapshot.draw(canvas, PaintRect.toQRect());
-    PaintBorder();
-    EndPaint();
+        Snapshot.draw(canvas, ctx.PaintRect.toQRect());
+    PaintBorder(ctx);
+    EndPaint(ctx);
 }
 
 // ---- TfrGifView -----------------------------------------------------------
 
-void TfrGifView::Paint(QPainter &canvas)
+void TfrGifView::Paint(PaintContext &ctx)
 {
-    BeginPaint(canvas);
-    PaintBackground();
+    QPainter &canvas = ctx.Canvas;
+    BeginPaint(ctx);
+    PaintBackground(ctx);
     if (!StillImage.isEmpty())
-        StillImage.draw(canvas, ImageTarget());
-    PaintBorder();
-    EndPaint();
+        StillImage.draw(canvas, ImageTarget(ctx));
+    PaintBorder(ctx);
+    EndPaint(ctx);
 }
 
 namespace {
@@ -600,11 +604,12 @@ void paintPanel(QPainter &p, const QRect &r, int fill, int minW, int minH, bool 
 
 } // namespace
 
-void TfrNewShapeView::Paint(QPainter &canvas)
+void TfrNewShapeView::Paint(PaintContext &ctx)
 {
+    QPainter &canvas = ctx.Canvas;
     Border = 0;
-    BeginPaint(canvas);
-    fillRect(canvas, PaintRect.toQRect(), clNone);
+    BeginPaint(ctx);
+    fillRect(canvas, ctx.PaintRect.toQRect(), clNone);
     const QRect objectRect(Left, Top, Width + 1, Height + 1);
     if (ShapeKind <= 2) {
         canvas.setPen(solidPen(BorderColor, roundEven(BorderWidth)));
@@ -628,6 +633,6 @@ void TfrNewShapeView::Paint(QPainter &canvas)
         default: break;
         }
     }
-    EndPaint();
+    EndPaint(ctx);
 }
 } // namespace scada
