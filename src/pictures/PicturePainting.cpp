@@ -135,7 +135,8 @@ QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int widt
         return src;
     QStringList out;
     for (const QString &line : src) {
-        if (fm.horizontalAdvance(line) <= width || !line.contains(' ')) {
+        // a line without a space stays whole: it is not measured
+        if (!line.contains(' ') || fm.horizontalAdvance(line) <= width) {
             out << line;
             continue;
         }
@@ -161,7 +162,9 @@ struct LaidLine {
 };
 
 // Lays the memo's text out in a box of boxW x boxH whose origin is the
-// object's corner, drawing in the painter's current coordinates.
+// object's corner, drawing in the painter's current coordinates. Each line
+// is laid out once, by the drawing; it is measured only where the wrapping
+// or the alignment needs its width.
 void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int boxW, int boxH)
 {
     QFont font = m.Font.toQFont();
@@ -174,8 +177,9 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
     QStringList src = m.Lines;
     if (!src.isEmpty() && src.last() == QStringLiteral("\x01"))
         src.removeLast();
+    const bool wrap = (m.Options & 2) != 0 && !m.Lines.join(QString()).contains(QChar(1));
     for (const QString &para : src) {
-        const QStringList parts = wrapLines({para}, fm, avail, (m.Options & 2) != 0 && !m.Lines.join(QString()).contains(QChar(1)));
+        const QStringList parts = wrapLines({para}, fm, avail, wrap);
         for (int i = 0; i < parts.size(); ++i)
             laid.append({parts[i], i == parts.size() - 1});
     }
@@ -189,7 +193,6 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
         y += boxH - blockH;
     const int hAlign = m.Alignment & 3;
     for (const LaidLine &ln : laid) {
-        const int tw = fm.horizontalAdvance(ln.text);
         if (hAlign == 3 && !ln.lastOfParagraph && ln.text.contains(' ')) {
             const QStringList words = ln.text.split(' ');
             int wordsW = 0;
@@ -204,9 +207,9 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
         } else {
             int x = area.GapX;
             if (hAlign == 1)
-                x = boxW - area.GapX - tw;
+                x = boxW - area.GapX - fm.horizontalAdvance(ln.text);
             else if (hAlign == 2)
-                x = (boxW - tw) / 2;
+                x = (boxW - fm.horizontalAdvance(ln.text)) / 2;
             drawTextAt(p, x, y, ln.text);
         }
         y += lineH;
