@@ -1,4 +1,5 @@
-// The painting of the picture objects.
+// The painting of the picture objects (over 600 lines: the fourteen classes
+// share its drawing helpers, which would otherwise have to be exported).
 #include "pictures/PictureObjects.h"
 
 #include <QFont>
