@@ -61,8 +61,10 @@ void BM_PaintPicture1000(benchmark::State &state)
     for (auto _ : state) {
         img.fill(Qt::white);
         QPainter p(&img);
-        for (const auto &o : doc.Objects)
-            o->Paint(p);
+        for (const auto &o : doc.Objects) {
+            PaintContext ctx(p);
+            o->Paint(ctx);
+        }
     }
 }
 BENCHMARK(BM_PaintPicture1000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,10 @@
 // The picture object model: TfrView and its classes, their stored attributes
 // with defaults, their object records and their painting.
 //
+// The classes, defaults and factory are in PictureObjects.cpp, the records
+// in PictureRecords.cpp, the painting in PicturePainting.cpp and the named
+// attributes in PictureAttributes.cpp.
+//
 // Object records are read according to the version of the picture file they
 // come from (21 to 24) and always written in the current layout (24).
 
@@ -75,6 +79,20 @@ inline constexpr qint64 kCoordinateLimit = qint64(1) << 28;
 // each bounded.
 QRect BoundedRect(qint64 left, qint64 top, qint64 right, qint64 bottom);
 
+// Where one painting of an object goes: the painting rectangle and the text
+// gaps, worked out by ComputeGaps from the object's (bounded) geometry.
+struct PaintArea {
+    DRect PaintRect;
+    int GapX = 0, GapY = 0;
+};
+
+// One painting of an object on a canvas the caller owns; the object keeps
+// neither once Paint returns.
+struct PaintContext : PaintArea {
+    explicit PaintContext(QPainter &canvas) : Canvas(canvas) {}
+    QPainter &Canvas;
+};
+
 class TfrView {
 public:
     TfrView(uint8_t typeCode, const QString &baseName);
@@ -108,19 +126,14 @@ public:
     uint16_t Shown = 0xFFFF;
     uint8_t LayoutVersion = kCurrentLayout;
 
-    // Runtime: the painting rectangle and text gaps set by ComputeGaps.
-    DRect PaintRect;
-    int GapX = 0, GapY = 0;
-    // The canvas being painted on (bound by Paint, cleared when it ends;
-    // PaintBackground and PaintBorder draw on it).
-    QPainter *Canvas = nullptr;
-
-    virtual void PaintBackground();
-    virtual void PaintBorder();
+    virtual void PaintBackground(PaintContext &ctx);
+    virtual void PaintBorder(PaintContext &ctx);
     virtual void CopyFrom(const TfrView &other);
-    virtual void ComputeGaps();
+    // Bounds the geometry for painting (until RestoreCoords) and works out
+    // the painting rectangle and text gaps.
+    virtual PaintArea ComputeGaps();
     virtual void RestoreCoords();
-    virtual void Paint(QPainter &canvas) = 0;
+    virtual void Paint(PaintContext &ctx) = 0;
     // Reads the record (without its type code) of a file of the given version.
     virtual void ReadStream(ByteReader &r, int version);
     // Writes the record (without its type code) in the current layout.
@@ -136,9 +149,9 @@ public:
     std::unique_ptr<TfrView> Clone() const;
 
 protected:
-    // Binds the canvas and computes the gaps; every Paint starts with it.
-    void BeginPaint(QPainter &canvas);
-    void EndPaint();
+    // Prepares the canvas and computes the gaps; every Paint starts with it.
+    void BeginPaint(PaintContext &ctx);
+    void EndPaint(PaintContext &ctx);
 
 private:
     struct Saved {
@@ -173,7 +186,7 @@ public:
     QString HighlightCondition;
     bool LampOn = false; // runtime
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -186,7 +199,7 @@ public:
     const char *ClassName() const override { return "TfrPictureView"; }
     Graphic Picture;
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -198,7 +211,7 @@ class TfrLineView : public TfrView {
 public:
     TfrLineView();
     const char *ClassName() const override { return "TfrLineView"; }
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     QRegion ClipRegion(bool enlarged) const override;
     // Makes the line horizontal or vertical (kept in the object).
     void Normalise();
@@ -213,7 +226,7 @@ public:
     uint32_t OffColor = 65280;
     int State = 0; // runtime
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -228,7 +241,7 @@ public:
     QString TargetPicture;
     QString Caption() const { return Lines.isEmpty() ? QString() : Lines.first(); }
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -253,7 +266,7 @@ public:
     using InstrumentPainter = std::function<void(QPainter &, const TfrIoCompView &, const QRect &)>;
     static void SetInstrumentPainter(InstrumentPainter painter);
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -270,7 +283,7 @@ public:
     Graphic Symbol; // a bitmap or nothing
     int UnitState = 0; // runtime: 0 not polled, 1 on line, 2 error
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -284,7 +297,7 @@ public:
     const char *ClassName() const override { return "TfrWmfView"; }
     Graphic Metafile;
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -301,7 +314,7 @@ public:
     int32_t PlayCount = 1;
     bool IconShown = true; // runtime
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -317,7 +330,7 @@ public:
     uint8_t LampShape = 0;
     bool LampOn = false; // runtime
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -330,7 +343,7 @@ public:
     const char *ClassName() const override { return "TfrOLEView"; }
     // Embedded objects are not supported: an object always reads and writes
     // as empty (has-object byte 0).
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
 };
@@ -352,7 +365,7 @@ public:
     uint32_t GridColor = 0x8000;
     Graphic Snapshot; // an enhanced metafile or nothing
 
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -368,8 +381,8 @@ public:
     QString GifFile;
 
     // The rectangle the still image is drawn into.
-    QRect ImageTarget() const;
-    void Paint(QPainter &canvas) override;
+    QRect ImageTarget(const PaintArea &area) const;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
@@ -385,7 +398,7 @@ public:
 
     // Width and height of the corner ellipse of a rounded rectangle.
     int CornerSize() const { return qMin(Width, Height) / 4; }
-    void Paint(QPainter &canvas) override;
+    void Paint(PaintContext &ctx) override;
     void CopyFrom(const TfrView &other) override;
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     img.fill(Qt::white);
     QPainter p(&img);
     try {
-        view.Paint(p);
+        PaintContext ctx(p);
+        view.Paint(ctx);
     } catch (const std::exception &) {
     }
     return 0;

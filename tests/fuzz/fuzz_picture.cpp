@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const QPoint &at : {QPoint(1, 1), QPoint(-5, 7), QPoint(INT_MAX, INT_MAX), QPoint(INT_MIN, 0)})
                 (void)o->Contains(at);
             try {
-                o->Paint(p);
+                PaintContext ctx(p);
+                o->Paint(ctx);
             } catch (const std::exception &) {
             }
         }

@@ -23,7 +23,8 @@ QImage canvas(int w = 200, int h = 150)
 QImage paint(TfrView &v, QImage img = canvas())
 {
     QPainter p(&img);
-    v.Paint(p);
+    PaintContext ctx(p);
+    v.Paint(ctx);
     return img;
 }
 
@@ -92,10 +93,10 @@ TEST(PictureGeometry, PaintingRectangleAndGapsFollowTheBorder)
         place(m, 10, 20, 30, 40);
         m.BorderWidth = c.width;
         m.Border = c.border;
-        m.ComputeGaps();
-        EXPECT_EQ(m.PaintRect, c.rect) << c.width << "/" << c.border;
-        EXPECT_EQ(m.GapX, c.gapX);
-        EXPECT_EQ(m.GapY, c.gapY);
+        const PaintArea a = m.ComputeGaps();
+        EXPECT_EQ(a.PaintRect, c.rect) << c.width << "/" << c.border;
+        EXPECT_EQ(a.GapX, c.gapX);
+        EXPECT_EQ(a.GapY, c.gapY);
     }
 }
 
@@ -144,8 +145,8 @@ TEST(PicturePainting, BorderSidesAndDiagonals)
     {
         QImage img = canvas();
         QPainter p(&img);
-        m.Canvas = &p;
-        m.PaintBorder();
+        PaintContext ctx(p);
+        m.PaintBorder(ctx);
         p.end();
         EXPECT_EQ(px(img, 30, 30), blue);
         EXPECT_NE(px(img, 50, 30), blue);
@@ -154,8 +155,8 @@ TEST(PicturePainting, BorderSidesAndDiagonals)
     {
         QImage img = canvas();
         QPainter p(&img);
-        m.Canvas = &p;
-        m.PaintBorder();
+        PaintContext ctx(p);
+        m.PaintBorder(ctx);
         p.end();
         EXPECT_EQ(px(img, 50, 30), blue);
         EXPECT_NE(px(img, 30, 30), blue);
@@ -164,8 +165,8 @@ TEST(PicturePainting, BorderSidesAndDiagonals)
     {
         QImage img = canvas();
         QPainter p(&img);
-        m.Canvas = &p;
-        m.PaintBorder();
+        PaintContext ctx(p);
+        m.PaintBorder(ctx);
         p.end();
         EXPECT_EQ(px(img, 60, 40), blue);
         EXPECT_EQ(px(img, 40, 60), blue);
@@ -375,9 +376,9 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     wide.fill(Qt::blue);
     g.StillImage = Graphic::fromImage(wide);
     g.Options = 4 | 2;
-    g.ComputeGaps();
+    const PaintArea area = g.ComputeGaps();
     // width by the height factor, height by the width factor, then centred
-    EXPECT_EQ(g.ImageTarget(), QRect(-19, 10, 80, 20));
+    EXPECT_EQ(g.ImageTarget(area), QRect(-19, 10, 80, 20));
     g.Options = 0;
     EXPECT_EQ(px(paint(g), 20, 35), QColor(0, 0, 255));
 
@@ -411,7 +412,8 @@ TEST(PicturePainting, ExtremeStoredValuesPaintWithoutHarmAndStayStored)
             m->Font.FontSize = INT32_MAX;
         QImage img = canvas(50, 50);
         QPainter p(&img);
-        v->Paint(p);
+        PaintContext ctx(p);
+        v->Paint(ctx);
         p.end();
         EXPECT_EQ(v->Left, INT32_MAX) << code;
         EXPECT_EQ(v->Top, INT32_MIN) << code;

@@ -577,8 +577,10 @@ TEST(PictureFiles, TruncatedFilesNeverCrash)
         bad[at] = char(bad[at] ^ 0xA5);
         const PictureDocument doc = ReadPicture(bad);
         QPainter p(&img);
-        for (const auto &o : doc.Objects)
-            o->Paint(p);
+        for (const auto &o : doc.Objects) {
+            PaintContext ctx(p);
+            o->Paint(ctx);
+        }
     }
     // a wrong version is not read as a picture; a huge count stops at the end
     QByteArray bad = data;

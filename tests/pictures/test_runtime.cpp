@@ -564,7 +564,8 @@ TEST(LivePaint, InstrumentsAndGifsAreLeftToTheirControls)
     led.InstrumentKind = 10;
     led.Left = 0, led.Top = 0, led.Width = 60, led.Height = 60;
     led.Instrument = {{"Active", true}, {"ActiveColor", 0x0000FF}}; // red
-    led.Paint(p);
+    PaintContext ctx(p);
+    led.Paint(ctx);
     p.end();
     EXPECT_GT(qRed(img.pixel(30, 30)), 150);
     EXPECT_LT(qGreen(img.pixel(30, 30)), 150);
@@ -578,7 +579,7 @@ struct Probe : TfrView {
         Width = Height = 10;
     }
     const char *ClassName() const override { return "Probe"; }
-    void Paint(QPainter &) override
+    void Paint(PaintContext &) override
     {
         *log << QString::number(Left);
         if (fails)

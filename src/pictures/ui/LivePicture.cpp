@@ -330,7 +330,8 @@ void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed
         }
         p.save();
         try {
-            o->Paint(p);
+            PaintContext ctx(p);
+            o->Paint(ctx);
         } catch (const std::exception &) {
             if (failed)
                 failed(int(i));
