@@ -13,6 +13,7 @@
 #include "platform/SerialBytePort.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,18 +32,10 @@ const char *kPlant = R"({"replyDelayMs": 5, "units": [
 
 PointModel model()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Works", "COM1");
     TStationRec &st = m.stations[0];
-    st.name = "Works";
-    st.portName = "COM1";
     for (int i = 0; i < 3; ++i) {
-        TFtuRec u;
-        u.name = QStringList{"Pump", "Feeder", "Tank"}[i];
-        u.address = uint8_t(i + 1);
-        u.size = i == 1 ? 0 : 1;
-        u.mark = 1;
+        TFtuRec u = test::PlantUnit(QStringList{"Pump", "Feeder", "Tank"}[i], uint8_t(i + 1), i == 1 ? 0 : 1);
         u.password = "4826";
         for (auto &p : u.yx)
             p.controlEnabled = true;
