@@ -119,15 +119,20 @@ TEST_F(ControlPty, WrongPasswordsSendNothing)
     EXPECT_EQ(simUnit(1).outputs, 0);
 }
 
+// On the real line the give-up is waited for in real time: these cases set
+// a shorter resend limit (the default count is covered in virtual time).
+constexpr int kLineResends = 3;
+
 TEST_F(ControlPty, UnitThatNeverAcknowledgesIsGivenUpAndPollingResumes)
 {
+    rt->setResendLimit(kLineResends);
     ASSERT_EQ(bench->sim->command("silence 2 on"), "ok");
     int failed = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failed; });
     ASSERT_TRUE(ctl->ControlPointClick(0, 1, 8));
     ASSERT_TRUE(waitFor([&] { return failed == 1; }, 30000));
     EXPECT_TRUE(prompt.saw("Control Faild!"));
-    EXPECT_TRUE(panel1.contains("Control Send times[10]"));
+    EXPECT_TRUE(panel1.contains(QString("Control Send times[%1]").arg(kLineResends)));
     const int sends = bench->countCode(0x13);
     EXPECT_GE(sends, 1);
     ASSERT_EQ(bench->sim->command("silence 2 off"), "ok");
@@ -196,13 +201,14 @@ TEST_F(ControlPty, BatchListReachesEveryUnit)
 TEST_F(ControlPty, SwitchIgnoredByAPolledUnitIsGivenUp)
 {
     // Pump answers its polls but ignores the switch request.
+    rt->setResendLimit(kLineResends);
     ASSERT_EQ(bench->sim->command("noack 1 on"), "ok");
     int failed = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failed; });
     ASSERT_TRUE(ctl->ControlPointClick(0, 0, 14));
     ASSERT_TRUE(waitFor([&] { return failed == 1; }, 40000));
     EXPECT_TRUE(prompt.saw("Control Faild!"));
-    EXPECT_EQ(bench->countCode(0x13), 12) << "the send and eleven resends";
+    EXPECT_EQ(bench->countCode(0x13), kLineResends + 2) << "the send and one resend more than the limit";
     EXPECT_EQ(simUnit(1).outputs, 0);
     EXPECT_FALSE(rt->switchPending());
     const int polls = bench->countCode(0x09);
