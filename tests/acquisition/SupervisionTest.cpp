@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -135,12 +136,7 @@ TEST_F(Supervision, MonitorEchoAndMessageListLimit)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("发送：AA 0B 09 00 ")));
     EXPECT_TRUE(lines[0].endsWith("BE "));
-    Frame ack{};
-    ack[0] = 0xAA;
-    ack[1] = 11;
-    ack[2] = 0xFD;
-    SealFrame(ack);
-    port.feed(toBytes(ack));
+    port.feed(test::Ack(11));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("收到： AA 0B FD 00")));
 

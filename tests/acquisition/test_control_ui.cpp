@@ -17,6 +17,7 @@
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -255,12 +256,7 @@ TEST(ControlUi, ProgramReadProgressWindow)
     QApplication::processEvents();
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(BuildProgramAccessFrame(3, true)));
-    Frame ack{};
-    ack[0] = 0xAA;
-    ack[1] = 3;
-    ack[2] = 0xFD;
-    SealFrame(ack);
-    port.feed(toBytes(ack));
+    port.feed(test::Ack(3));
     Frame rec{};
     rec[0] = 0xAA;
     rec[1] = 3;
