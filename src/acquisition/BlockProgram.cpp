@@ -16,27 +16,7 @@ namespace {
 const QString kTimer6 = QStringLiteral("Timer6");
 constexpr uint8_t kEndOfProgram = 0xFF;
 constexpr int kTimeClock = 16;
-
-int bcdParameter(const Frame &r)
-{
-    return FromBcd(r[10]) * 100 + FromBcd(r[11]);
-}
-int counterParameter(const Frame &r)
-{
-    return FromBcd(r[9]) * 10000 + FromBcd(r[10]) * 100 + FromBcd(r[11]);
-}
 } // namespace
-
-QString BlockTypeName(int code)
-{
-    static const char *const names[] = {
-        "AND", "OR", "NOT", "XOR", "NAND", "NOR", "On Delay", "Off Delay", "Puls Shaping",
-        "Step On/ Step Off Relays", "Blinker", "On delay", "RS relay", "Up counter", "Down counter",
-        "Time Clock", "Analog comperator", "Telephone Generator", "Playing Block", "Recording Block"};
-    if (code < 1 || code > 20)
-        return QString();
-    return QString::fromLatin1(names[code - 1]);
-}
 
 int SpanOfBlock(const QList<Frame> &records, int b)
 {
@@ -68,10 +48,10 @@ std::vector<TAnalyzeResult> AnalyzeRecords(const QList<Frame> &records)
             a.parameter = r[11];
         } else if (IsCounterBlock(a.type)) {
             a.timeUnit = 0;
-            a.parameter = counterParameter(r);
+            a.parameter = CounterValueOf(r);
         } else {
             a.timeUnit = r[9];
-            a.parameter = bcdParameter(r);
+            a.parameter = TimerValueOf(r);
         }
         out.push_back(a);
         b += SpanOfBlock(records, b);
@@ -82,27 +62,6 @@ std::vector<TAnalyzeResult> AnalyzeRecords(const QList<Frame> &records)
 QString BlockListLine(const TAnalyzeResult &r)
 {
     return QStringLiteral("B%1 [%2]").arg(r.number).arg(BlockTypeName(r.type));
-}
-
-BlockDisplay BlockDisplayValue(const TBlockRec &block)
-{
-    BlockDisplay d;
-    if (IsCounterBlock(block.type)) {
-        d.value = block.parameter;
-    } else if (block.type == kComparatorBlock) {
-        d.value = block.parameter / 10.0;
-        d.units = QStringLiteral(" V");
-    } else {
-        d.value = block.parameter / 100.0;
-        const int unit = int(block.timeUnit);
-        if (unit == 1)
-            d.units = QStringLiteral(" H");
-        else if (unit == 2)
-            d.units = QStringLiteral(" M");
-        else if (unit == 4)
-            d.units = QStringLiteral(" S");
-    }
-    return d;
 }
 
 // ------------------------------------------------------- BlockProgram --
@@ -267,17 +226,7 @@ void BlockProgram::HandleBlockReply(const Frame &f)
         return;
     m_rt.setPanelText(1, QStringLiteral(" read !"));
     if (TBlockRec *b = m_control.selectedBlock()) {
-        b->type = f[4];
-        if (b->type == kComparatorBlock) {
-            b->timeUnit = 0;
-            b->parameter = (f[5] == 0x00 || f[5] == 0xFF) ? f[10] : f[11];
-        } else if (IsCounterBlock(b->type)) {
-            b->timeUnit = 0;
-            b->parameter = counterParameter(f);
-        } else {
-            b->timeUnit = f[9];
-            b->parameter = bcdParameter(f);
-        }
+        ReadBlockRecord(*b, f);
         try {
             m_rt.SaveBlocks();
         } catch (const ScadaError &e) {

@@ -3,6 +3,7 @@
 // record (between program-access requests), its analysis into blocks, and
 // the re-read of a single block on demand from a block display instrument.
 
+#include "acquisition/BlockModel.h"
 #include "acquisition/Frames.h"
 #include "acquisition/PointModel.h"
 
@@ -20,9 +21,6 @@ class RemoteControl;
 class StationRuntime;
 class TimerService;
 
-// Display name of a block type code; empty for codes outside 1..20.
-QString BlockTypeName(int code);
-
 struct TAnalyzeResult {
     int number = 0;    // from 1
     int position = 0;  // record index
@@ -38,15 +36,6 @@ int SpanOfBlock(const QList<Frame> &records, int b);
 std::vector<TAnalyzeResult> AnalyzeRecords(const QList<Frame> &records);
 // "B%d [%s]": block number and type name.
 QString BlockListLine(const TAnalyzeResult &r);
-
-// What a block display shows for a block: counters the parameter, the
-// comparator parameter / 10 with " V", others parameter / 100 with " H",
-// " M" or " S" by the time unit (1, 2, 4), else no units text.
-struct BlockDisplay {
-    double value = 0;
-    QString units;
-};
-BlockDisplay BlockDisplayValue(const TBlockRec &block);
 
 class BlockProgram : public QObject {
     Q_OBJECT

@@ -174,7 +174,7 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         bool sendNext = true;
         if (m_switchPending && m_switchSentTick >= 0
             && m_clock->tickMs() - m_switchSentTick > m_retryDelay + 1000) {
-            if (m_retryCount > 10) {
+            if (m_retryCount > m_resendLimit) {
                 giveUpSwitch();
             } else {
                 ++m_retryCount;
@@ -285,7 +285,7 @@ void StationRuntime::Timer6Timer()
     const bool expired = since > m_retryDelay + 1000;
 
     if (m_mode == ModeProgramRead || m_mode == ModeParamWrite || m_mode == ModeSingleBlockRead) {
-        if (m_retryCount > 10) {
+        if (m_retryCount > m_resendLimit) {
             m_retryCount = 0;
             m_timers->stop(kTimer6);
             if (m_mode == ModeProgramRead) {
@@ -308,7 +308,7 @@ void StationRuntime::Timer6Timer()
     }
 
     if (m_mode == ModeSwitchPending) {
-        if (m_retryCount > 10) {
+        if (m_retryCount > m_resendLimit) {
             m_timers->stop(kTimer6);
             m_timers->start(kTimer4);
             m_mode = ModePolling;
@@ -344,7 +344,7 @@ void StationRuntime::Timer6Timer()
             silentUnit();
         return;
     }
-    if (m_retryCount > 10) {
+    if (m_retryCount > m_resendLimit) {
         m_timers->stop(kTimer6);
         m_timers->start(kTimer4);
         giveUpSwitch();

@@ -6,37 +6,11 @@
 
 #include <QMetaObject>
 
-#include <algorithm>
-#include <cfenv>
-#include <cmath>
-
 namespace scada {
 
 namespace {
 const QString kTimer6 = QStringLiteral("Timer6");
-
-// Nearest integer, halves to even, saturated to the 32-bit range.
-int32_t roundEven(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(saved);
-    return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
-}
 } // namespace
-
-bool IsTimerBlock(int type)
-{
-    return type == 7 || type == 8 || type == 9 || type == 11 || type == 12;
-}
-
-bool IsCounterBlock(int type)
-{
-    return type == 14 || type == 15;
-}
 
 // ------------------------------------------------------------ password --
 
@@ -80,73 +54,6 @@ std::optional<Frame> BuildControlFrame(const TFtuRec &unit, int point)
     const uint8_t bit = uint8_t(1u << (point - first));
     const bool on = unit.yx[size_t(point)].state;
     return BuildSwitchFrame(unit.address, bit, on ? 0 : bit);
-}
-
-int KnobDecimals(int blockType)
-{
-    if (IsCounterBlock(blockType))
-        return 0;
-    if (blockType == kComparatorBlock)
-        return 1;
-    return 2;
-}
-
-KnobSetup KnobSetupFor(const TBlockRec &block)
-{
-    KnobSetup s;
-    s.decimals = KnobDecimals(block.type);
-    if (block.type == kComparatorBlock) {
-        s.maximum = 10;
-        s.position = block.parameter / 10.0;
-    } else if (IsCounterBlock(block.type)) {
-        s.maximum = 999999;
-        s.position = block.parameter;
-    } else {
-        s.maximum = 99.99;
-        s.position = block.parameter / 100.0;
-    }
-    return s;
-}
-
-std::optional<int32_t> KnobValueFor(int blockType, double position)
-{
-    if (IsTimerBlock(blockType))
-        return roundEven(position * 100);
-    if (IsCounterBlock(blockType))
-        return roundEven(position);
-    if (blockType == kComparatorBlock)
-        return std::min(roundEven(position * 10), 100);
-    return std::nullopt;
-}
-
-void PutTimerValue(Frame &record, int32_t value)
-{
-    const int v = int(uint32_t(value) & 0xFFFF);
-    record[10] = ToBcd(v / 100);
-    record[11] = ToBcd(v % 100);
-}
-
-void PutCounterValue(Frame &record, int32_t value)
-{
-    record[9] = ToBcd(value / 10000);
-    record[10] = ToBcd((value % 10000) / 100);
-    record[11] = ToBcd(value % 100);
-}
-
-bool PutComparatorValue(Frame &record, int32_t value)
-{
-    if (record[4] != kComparatorBlock)
-        return false;
-    auto threshold = [](uint8_t b) { return b == 0x00 || b == 0xFF; };
-    int at = -1;
-    if (threshold(record[5]))
-        at = 10;
-    else if (threshold(record[7]))
-        at = 11;
-    if (at < 0)
-        return false;
-    record[size_t(at)] = uint8_t(value & 0xFF);
-    return true;
 }
 
 // -------------------------------------------------------- RemoteControl --

@@ -8,6 +8,7 @@
 // reference, instrument kind, switch Active flag, knob position); the
 // password dialog is a runner installed by the widget half.
 
+#include "acquisition/BlockModel.h"
 #include "acquisition/Frames.h"
 #include "acquisition/PointModel.h"
 
@@ -31,11 +32,6 @@ inline constexpr int Rotary = 1;
 inline constexpr int Knob = 3;
 inline constexpr int AnalogDisplay = 11;
 } // namespace InstrumentKind
-
-// Block type codes with parameters the station writes.
-bool IsTimerBlock(int type);   // 7, 8, 9, 11, 12
-bool IsCounterBlock(int type); // 14, 15
-inline constexpr int kComparatorBlock = 17;
 
 // The selection of the command in progress (0-based positions).
 struct ControlSelection {
@@ -81,29 +77,6 @@ int FirstOutputPoint(const TFtuRec &unit);
 // The switch frame (0x13) that asks for the opposite of the point's current
 // state; none when the point is not one of the unit's outputs.
 std::optional<Frame> BuildControlFrame(const TFtuRec &unit, int point);
-
-// Decimals of the knob value display and of the knob itself.
-int KnobDecimals(int blockType);
-// Knob range prepared for a block type when a picture opens: maximum,
-// decimals and the position shown for a stored parameter.
-struct KnobSetup {
-    double maximum = 99.99;
-    int decimals = 2;
-    double position = 0;
-};
-KnobSetup KnobSetupFor(const TBlockRec &block);
-
-// The value written for a knob position, by block type: timers position x
-// 100, counters position, comparator position x 10 at most 100, each
-// rounded to the nearest integer with halves to even. Empty for other types.
-std::optional<int32_t> KnobValueFor(int blockType, double position);
-
-// Set-value bytes of a record for a value (copies of the writers' rules).
-void PutTimerValue(Frame &record, int32_t value);   // bytes 10, 11
-void PutCounterValue(Frame &record, int32_t value); // bytes 9, 10, 11
-// Comparator: byte 10 when byte 5 is 0x00/0xFF, else byte 11 when byte 7 is;
-// false when the record is not a comparator or has no threshold byte.
-bool PutComparatorValue(Frame &record, int32_t value);
 
 class RemoteControl : public QObject {
     Q_OBJECT

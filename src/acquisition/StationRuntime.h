@@ -153,6 +153,11 @@ public:
     QString polledUnitName() const { return m_polledName; }
     int polledUnitPosition() const { return m_polledPos; }
     int retryCount() const { return m_retryCount; }
+    // Resends of an unanswered request or switch before it is given up:
+    // kResendLimit; tests on a real line set fewer to keep their wait short.
+    static constexpr int kResendLimit = 10;
+    void setResendLimit(int n) { m_resendLimit = n; }
+    int resendLimit() const { return m_resendLimit; }
     int retryDelay() const { return m_retryDelay; }
     bool portResult() const { return m_portResult; }
     void setClosing(bool on) { m_closing = on; }
@@ -260,6 +265,7 @@ private:
     bool m_awaitingReply = false;
     bool m_switchPending = false;
     int m_retryCount = 0;
+    int m_resendLimit = kResendLimit;
     qint64 m_lastSendTick = 0;
     int m_retryDelay = 0;
     qint64 m_switchSentTick = -1; // last send of the queued switch frame

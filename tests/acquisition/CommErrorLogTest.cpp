@@ -9,26 +9,14 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Replies.h"
+#include "support/Plants.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 using namespace scada;
-
-namespace {
-
-QByteArray dataReply(uint8_t address)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0x09;
-    SealFrame(f);
-    return toBytes(f);
-}
-
-} // namespace
 
 TEST(CommErrorLog, EachOutageOfAUnitIsOneRow)
 {
@@ -44,17 +32,7 @@ TEST(CommErrorLog, EachOutageOfAUnitIsOneRow)
     StationRuntime rt(plant.path(), &db, &port, &sched, &sched, &prompt);
     CommErrorLog log(rt, db);
 
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    m.stations[0].name = "Works";
-    m.stations[0].portName = "COM1";
-    TFtuRec u;
-    u.name = "Intake";
-    u.address = 7;
-    u.mark = 1;
-    m.stations[0].units.push_back(u);
-    rt.InstallPointModel(m);
+    rt.InstallPointModel(test::OneStationPlant("Works", "COM1", {test::PlantUnit("Intake", 7)}));
 
     // Silent for ten seconds (several unanswered polls), then answering,
     // then silent again.
@@ -62,7 +40,7 @@ TEST(CommErrorLog, EachOutageOfAUnitIsOneRow)
     port.writes.clear();
     while (port.writes.isEmpty())
         sched.advance(100);
-    port.feed(dataReply(7));
+    port.feed(test::DataReply(7));
     sched.advance(10000);
 
     const QList<QVariantMap> rows = db.rows("CommErrorTable");

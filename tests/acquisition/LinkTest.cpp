@@ -6,6 +6,8 @@
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
+#include "support/Replies.h"
+#include "support/Plants.h"
 
 #include <gtest/gtest.h>
 
@@ -15,37 +17,17 @@ namespace {
 
 PointModel modemPlant(int delay, bool allTime = false)
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Dial", "COM2");
     TStationRec &st = m.stations[0];
-    st.name = "Dial";
-    st.portName = "COM2";
     st.useModem = true;
     st.linkOption = allTime;
     st.delayOrCycle = delay;
     for (int i = 0; i < 2; ++i) {
-        TFtuRec u;
-        u.name = QString("U%1").arg(i);
-        u.address = uint8_t(5 + i);
-        u.mark = 1;
-        u.size = 1;
+        TFtuRec u = test::PlantUnit(QString("U%1").arg(i), uint8_t(5 + i), 1);
         u.phone = QString("70%1").arg(i);
         st.units.push_back(u);
     }
     return m;
-}
-
-// A data reply as a unit without analog channels sends it.
-QByteArray dataReply(uint8_t address, uint8_t b5)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0x09;
-    f[5] = b5;
-    SealFrame(f);
-    return toBytes(f);
 }
 
 class Link : public ::testing::Test {
@@ -93,7 +75,7 @@ TEST_F(Link, ConnectedCallRunsItsScheduleToTheHangUpAndDialsTheNextUnit)
             for (const QByteArray &w : std::as_const(port.writes)) {
                 if (w == toBytes(rt->pollFrame())) {
                     pollTicks << tick;
-                    port.feed(dataReply(uint8_t(w[1]), 0x01)); // the unit answers every poll
+                    port.feed(test::DataReply(uint8_t(w[1]), 0, 0x01)); // the unit answers every poll
                 } else if (w == "+++") {
                     escapeTick = tick;
                 } else if (w == "ATH0\r") {
@@ -135,7 +117,7 @@ TEST_F(Link, AllTimeCallPollsEveryTickAndNeverHangsUp)
         sched.advance(1000);
         ASSERT_EQ(port.writes.size(), 1) << "tick " << i + 4;
         EXPECT_EQ(port.writes[0], toBytes(rt->pollFrame()));
-        port.feed(dataReply(5, 0));
+        port.feed(test::DataReply(5, 0, 0));
         port.writes.clear();
     }
     EXPECT_EQ(rt->connectionTick(), 4);
@@ -280,7 +262,7 @@ TEST_F(Link, LostDeviceIsTriedAgainAndFoundUnderItsNewName)
         const QList<QByteArray> written = port.writes;
         port.writes.clear();
         for (const QByteArray &w : written)
-            port.feed(dataReply(uint8_t(w[1]), 0x00));
+            port.feed(test::DataReply(uint8_t(w[1]), 0, 0x00));
         sched.advance(100);
     }
     EXPECT_EQ(port.openCount, retries) << "no retry once the port is open";

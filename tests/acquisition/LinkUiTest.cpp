@@ -10,6 +10,7 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Plants.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -142,17 +143,7 @@ protected:
     void SetUp() override
     {
         rt = std::make_unique<StationRuntime>(plant.path(), nullptr, &port, &sched, &sched, &prompt);
-        PointModel m;
-        m.stationCount = 1;
-        m.stations.resize(1);
-        m.stations[0].portName = "COM7";
-        TFtuRec u;
-        u.name = "A";
-        u.address = 3;
-        u.mark = 1;
-        u.size = 1;
-        m.stations[0].units.push_back(u);
-        rt->InstallPointModel(m);
+        rt->InstallPointModel(test::OneStationPlant("", "COM7", {test::PlantUnit("A", 3, 1)}));
         form = std::make_unique<TFormTongXun>(*rt, &prompt);
         form->show();
     }
@@ -268,16 +259,7 @@ TEST(Memocomm, ShowmessageTogglesTheEchoOfSentAndReceivedFrames)
     FakeBytePort port;
     FakePrompt prompt;
     StationRuntime rt(plant.path(), nullptr, &port, &sched, &sched, &prompt);
-    PointModel m;
-    m.stations.resize(1);
-    m.stationCount = 1;
-    m.stations[0].portName = "COM1";
-    TFtuRec u;
-    u.name = "A";
-    u.address = 3;
-    u.mark = 1;
-    m.stations[0].units.push_back(u);
-    rt.InstallPointModel(m);
+    rt.InstallPointModel(test::OneStationPlant("", "COM1", {test::PlantUnit("A", 3)}));
 
     QPlainTextEdit memo;
     memo.setObjectName("Memocomm");

@@ -3,41 +3,14 @@
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
+#include "support/Replies.h"
+#include "support/Plants.h"
 
 #include <gtest/gtest.h>
 
 using namespace scada;
 
 namespace {
-
-// A unit reply as the unit builds it: its own analog mask in bytes 3-4 and
-// the checksum over the frame as sent.
-QByteArray reply(uint8_t address, uint16_t mask, uint8_t b5 = 0, uint8_t b6 = 0, uint8_t b19 = 0,
-                 uint8_t ch0 = 0)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0x09;
-    f[3] = uint8_t(mask & 0xFF);
-    f[4] = uint8_t(mask >> 8);
-    f[5] = b5;
-    f[6] = b6;
-    f[18] = ch0;
-    f[19] = b19;
-    SealFrame(f);
-    return toBytes(f);
-}
-
-QByteArray ack(uint8_t address)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0xFD;
-    SealFrame(f);
-    return toBytes(f);
-}
 
 struct UnitDef {
     QString name;
@@ -49,12 +22,8 @@ struct UnitDef {
 
 PointModel makeModel(const QList<UnitDef> &unitDefs, bool linkOption = false, int cycle = 0)
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Plant", "COM1");
     TStationRec &st = m.stations[0];
-    st.name = "Plant";
-    st.portName = "COM1";
     st.linkOption = linkOption;
     st.delayOrCycle = cycle;
     for (int pos = 0; pos < unitDefs.size(); ++pos) {
@@ -147,7 +116,7 @@ TEST_F(PollCycle, PollOrderFollowsMarksAndWraps)
         for (int k = 0; k < c.order.size(); ++k) {
             const int addr = lastPolled();
             order << addr;
-            port.feed(reply(uint8_t(addr), 0x0FFF)); // back to back: next poll at once
+            port.feed(test::DataReply(uint8_t(addr), 0x0FFF)); // back to back: next poll at once
         }
         EXPECT_EQ(order, c.order);
     }
@@ -164,7 +133,7 @@ TEST_F(PollCycle, ReplyInBatchesIsHandedOnOnceAndDecoded)
         EXPECT_EQ(u, 0);
         ++refreshed;
     });
-    const QByteArray r = reply(3, 0x0FFF, 0x81, 0x0F, 0x01, 200);
+    const QByteArray r = test::DataReply(3, 0x0FFF, 0x81, 0x0F, 0x01, 200);
     port.feed(r.left(10));
     port.feed(r.mid(10, 10));
     EXPECT_EQ(rt->framesCount(), 0u);
@@ -189,7 +158,7 @@ TEST_F(PollCycle, TrailingBytesDoNotHandTheSameFrameOnAgain)
     install({{"A", 3, 1}}, true, 1000);
     sched.advance(1000);
     ASSERT_EQ(polledAddresses(), QList<int>{3});
-    port.feed(reply(3, 0x0FFF) + QByteArray::fromHex("0102"));
+    port.feed(test::DataReply(3, 0x0FFF) + QByteArray::fromHex("0102"));
     EXPECT_EQ(rt->framesCount(), 1u);
     EXPECT_EQ(rt->receiveCount(), 0);
     port.feed(QByteArray::fromHex("030405060708090A0B0C0D0E0F101112131415161718191A1B"));
@@ -198,10 +167,10 @@ TEST_F(PollCycle, TrailingBytesDoNotHandTheSameFrameOnAgain)
     // A second frame behind the first is kept and handed on by itself.
     sched.advance(1000);
     polledAddresses();
-    port.feed(reply(3, 0x0FFF, 0x01) + reply(3, 0x0FFF, 0x02).left(5));
+    port.feed(test::DataReply(3, 0x0FFF, 0x01) + test::DataReply(3, 0x0FFF, 0x02).left(5));
     EXPECT_EQ(rt->framesCount(), 2u);
     EXPECT_EQ(rt->receiveCount(), 5);
-    port.feed(reply(3, 0x0FFF, 0x02).mid(5));
+    port.feed(test::DataReply(3, 0x0FFF, 0x02).mid(5));
     EXPECT_EQ(rt->framesCount(), 3u);
     EXPECT_TRUE(rt->model().stations[0].units[0].yx[1].state);
 }
@@ -214,7 +183,7 @@ TEST_F(PollCycle, NoiseBatchIsDroppedAndTheReplyStillAccepted)
     port.feed("AT noise");
     EXPECT_EQ(rt->receiveCount(), 0);
     EXPECT_TRUE(sched.isActive("Timer4"));
-    port.feed(reply(3, 0x0FFF, 0x01));
+    port.feed(test::DataReply(3, 0x0FFF, 0x01));
     EXPECT_EQ(rt->framesCount(), 1u);
     EXPECT_TRUE(rt->model().stations[0].units[0].yx[0].state);
 }
@@ -226,12 +195,12 @@ TEST_F(PollCycle, ChecksumUsesTheMaskOfTheUnitWithThatAddress)
     sched.advance(400);
     ASSERT_EQ(polledAddresses(), QList<int>{7});
 
-    port.feed(reply(7, 0x0FFF, 0x01)); // mask of another row: ignored
+    port.feed(test::DataReply(7, 0x0FFF, 0x01)); // mask of another row: ignored
     EXPECT_FALSE(rt->model().stations[0].units[1].yx[0].state);
     EXPECT_TRUE(rt->awaitingReply());
     EXPECT_TRUE(port.writes.isEmpty()) << "an ignored reply triggers no poll";
 
-    port.feed(reply(7, 0x000F, 0x01));
+    port.feed(test::DataReply(7, 0x000F, 0x01));
     EXPECT_TRUE(rt->model().stations[0].units[1].yx[0].state);
     EXPECT_FALSE(port.writes.isEmpty());
 }
@@ -241,7 +210,7 @@ TEST_F(PollCycle, ReplyFromAnUnknownAddressIsIgnoredAndCountedBad)
     install({{"A", 3, 1}});
     sched.advance(400);
     polledAddresses();
-    port.feed(reply(9, 0x0000, 0xFF));
+    port.feed(test::DataReply(9, 0x0000, 0xFF));
     EXPECT_EQ(rt->badFramesCount(), 1u);
     EXPECT_TRUE(rt->awaitingReply());
     EXPECT_TRUE(port.writes.isEmpty());
@@ -281,7 +250,7 @@ TEST_F(PollCycle, WaitForTimerSpacesPollsByTheCycle)
     sched.advance(1000);
     ASSERT_EQ(polledAddresses(), QList<int>{2});
     sched.advance(123);
-    port.feed(reply(2, 0x0FFF));
+    port.feed(test::DataReply(2, 0x0FFF));
     EXPECT_TRUE(polledAddresses().isEmpty());
     sched.advance(999);
     EXPECT_TRUE(polledAddresses().isEmpty());
@@ -297,14 +266,14 @@ TEST_F(PollCycle, QueuedSwitchGoesOutBehindTheRunningPollAndIsAcknowledged)
     const Frame sw = BuildSwitchFrame(4, 0x04, 0x04);
     rt->QueueControl(sw);
     EXPECT_EQ(rt->panelText(1), "Control Send ..");
-    port.feed(reply(4, 0x0FFF, 0xFF)); // reply to the running poll: not decoded
+    port.feed(test::DataReply(4, 0x0FFF, 0xFF)); // reply to the running poll: not decoded
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(sw));
     EXPECT_FALSE(rt->model().stations[0].units[0].yx[0].state);
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
     EXPECT_TRUE(rt->switchPending());
     port.writes.clear();
-    port.feed(ack(4));
+    port.feed(test::Ack(4));
     EXPECT_EQ(rt->panelText(1), "control ok!");
     EXPECT_FALSE(rt->switchPending());
     EXPECT_TRUE(sched.isActive("Timer4"));
@@ -384,7 +353,7 @@ TEST_F(PollCycle, PausedModeDropsReplies)
     install({{"A", 3, 1}});
     sched.advance(400);
     rt->setMode(StationRuntime::ModePaused);
-    port.feed(reply(3, 0x0FFF, 0x01));
+    port.feed(test::DataReply(3, 0x0FFF, 0x01));
     EXPECT_EQ(rt->framesCount(), 0u);
     sched.advance(5000);
     EXPECT_TRUE(rt->messages().isEmpty()) << "supervision is idle while paused";
@@ -395,7 +364,7 @@ TEST_F(PollCycle, PausedModeDropsReplies)
 TEST_F(PollCycle, ReplyAfterAStrayStartByteIsFoundAgain)
 {
     const QByteArray noise = QByteArray::fromHex("AA0309");
-    const QByteArray good = reply(3, 0x0FFF, 0x01);
+    const QByteArray good = test::DataReply(3, 0x0FFF, 0x01);
     const QList<QList<QByteArray>> batchings = {
         {noise + good},
         {noise, good},
@@ -438,7 +407,7 @@ TEST_F(PollCycle, SilentUnitIsMarkedOncePerOutageUntilItAnswers)
     polledAddresses();
     while (polledAddresses().isEmpty())
         sched.advance(100);
-    port.feed(reply(3, 0x0FFF));
+    port.feed(test::DataReply(3, 0x0FFF));
     EXPECT_FALSE(a.silentSince.isValid());
     sched.advance(10000);
     EXPECT_EQ(losses.size(), 2) << "a new outage is a new loss";
@@ -476,7 +445,7 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
                     if (w == toBytes(sw)) {
                         ++switchesSent;
                         if (acknowledged)
-                            port.feed(ack(2));
+                            port.feed(test::Ack(2));
                     }
                 }
             }

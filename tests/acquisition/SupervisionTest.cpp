@@ -3,6 +3,8 @@
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
+#include "support/Plants.h"
+#include "support/Replies.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -13,19 +15,12 @@ namespace {
 
 PointModel plant(bool modem, int delay = 20)
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Plant", "COM1");
     TStationRec &st = m.stations[0];
-    st.name = "Plant";
-    st.portName = "COM1";
     st.useModem = modem;
     st.delayOrCycle = delay;
     for (int i = 0; i < 2; ++i) {
-        TFtuRec u;
-        u.name = QString("U%1").arg(i);
-        u.address = uint8_t(10 + i);
-        u.mark = 1;
+        TFtuRec u = test::PlantUnit(QString("U%1").arg(i), uint8_t(10 + i));
         u.phone = QString("55%1").arg(i);
         st.units.push_back(u);
     }
@@ -141,12 +136,7 @@ TEST_F(Supervision, MonitorEchoAndMessageListLimit)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("发送：AA 0B 09 00 ")));
     EXPECT_TRUE(lines[0].endsWith("BE "));
-    Frame ack{};
-    ack[0] = 0xAA;
-    ack[1] = 11;
-    ack[2] = 0xFD;
-    SealFrame(ack);
-    port.feed(toBytes(ack));
+    port.feed(test::Ack(11));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("收到： AA 0B FD 00")));
 

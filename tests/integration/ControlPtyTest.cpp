@@ -13,6 +13,7 @@
 #include "platform/SerialBytePort.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,18 +32,10 @@ const char *kPlant = R"({"replyDelayMs": 5, "units": [
 
 PointModel model()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Works", "COM1");
     TStationRec &st = m.stations[0];
-    st.name = "Works";
-    st.portName = "COM1";
     for (int i = 0; i < 3; ++i) {
-        TFtuRec u;
-        u.name = QStringList{"Pump", "Feeder", "Tank"}[i];
-        u.address = uint8_t(i + 1);
-        u.size = i == 1 ? 0 : 1;
-        u.mark = 1;
+        TFtuRec u = test::PlantUnit(QStringList{"Pump", "Feeder", "Tank"}[i], uint8_t(i + 1), i == 1 ? 0 : 1);
         u.password = "4826";
         for (auto &p : u.yx)
             p.controlEnabled = true;
@@ -126,15 +119,20 @@ TEST_F(ControlPty, WrongPasswordsSendNothing)
     EXPECT_EQ(simUnit(1).outputs, 0);
 }
 
+// On the real line the give-up is waited for in real time: these cases set
+// a shorter resend limit (the default count is covered in virtual time).
+constexpr int kLineResends = 3;
+
 TEST_F(ControlPty, UnitThatNeverAcknowledgesIsGivenUpAndPollingResumes)
 {
+    rt->setResendLimit(kLineResends);
     ASSERT_EQ(bench->sim->command("silence 2 on"), "ok");
     int failed = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failed; });
     ASSERT_TRUE(ctl->ControlPointClick(0, 1, 8));
     ASSERT_TRUE(waitFor([&] { return failed == 1; }, 30000));
     EXPECT_TRUE(prompt.saw("Control Faild!"));
-    EXPECT_TRUE(panel1.contains("Control Send times[10]"));
+    EXPECT_TRUE(panel1.contains(QString("Control Send times[%1]").arg(kLineResends)));
     const int sends = bench->countCode(0x13);
     EXPECT_GE(sends, 1);
     ASSERT_EQ(bench->sim->command("silence 2 off"), "ok");
@@ -203,13 +201,14 @@ TEST_F(ControlPty, BatchListReachesEveryUnit)
 TEST_F(ControlPty, SwitchIgnoredByAPolledUnitIsGivenUp)
 {
     // Pump answers its polls but ignores the switch request.
+    rt->setResendLimit(kLineResends);
     ASSERT_EQ(bench->sim->command("noack 1 on"), "ok");
     int failed = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failed; });
     ASSERT_TRUE(ctl->ControlPointClick(0, 0, 14));
     ASSERT_TRUE(waitFor([&] { return failed == 1; }, 40000));
     EXPECT_TRUE(prompt.saw("Control Faild!"));
-    EXPECT_EQ(bench->countCode(0x13), 12) << "the send and eleven resends";
+    EXPECT_EQ(bench->countCode(0x13), kLineResends + 2) << "the send and one resend more than the limit";
     EXPECT_EQ(simUnit(1).outputs, 0);
     EXPECT_FALSE(rt->switchPending());
     const int polls = bench->countCode(0x09);

@@ -9,6 +9,7 @@
 #include "platform/SerialBytePort.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,20 +22,12 @@ namespace {
 
 PointModel dialPlant(int delay)
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Remote", "COM3");
     TStationRec &st = m.stations[0];
-    st.name = "Remote";
-    st.portName = "COM3";
     st.useModem = true;
     st.delayOrCycle = delay;
     for (int i = 0; i < 2; ++i) {
-        TFtuRec u;
-        u.name = QString("Well%1").arg(i);
-        u.address = uint8_t(21 + i);
-        u.mark = 1;
-        u.size = 1;
+        TFtuRec u = test::PlantUnit(QString("Well%1").arg(i), uint8_t(21 + i), 1);
         u.phone = QString("81%1").arg(i);
         st.units.push_back(u);
     }

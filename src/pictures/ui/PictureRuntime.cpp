@@ -1,5 +1,6 @@
 #include "pictures/ui/PictureRuntime.h"
 
+#include "acquisition/BlockModel.h"
 #include "acquisition/BlockProgram.h"
 #include "acquisition/RemoteControl.h"
 #include "pictures/PictureObjects.h"
@@ -268,19 +269,14 @@ void PictureRuntime::scaleKnob(TiInstrument &w, const TfrIoCompView &obj)
     const TBlockRec *b = block(obj.BindUnit - 1, obj.BindPoint - 1);
     if (!b) // no such block: the knob keeps its stored range and shows no value
         return;
-    double top = 99.99;
-    if (b->type == kComparatorBlock)
-        top = 10;
-    else if (IsCounterBlock(b->type))
-        top = 999999;
-    if (w.PositionMax() > top)
-        w.setPositionMax(top);
+    const KnobSetup s = KnobSetupFor(*b);
+    if (w.PositionMax() > s.maximum)
+        w.setPositionMax(s.maximum);
     if (w.PositionMin() < 0)
         w.setPositionMin(0);
-    const int decimals = KnobDecimals(b->type);
-    w.setTickLabelPrecision(decimals);
-    w.setPositionDisplayPrecision(decimals);
-    w.setPosition(KnobSetupFor(*b).position);
+    w.setTickLabelPrecision(s.decimals);
+    w.setPositionDisplayPrecision(s.decimals);
+    w.setPosition(s.position);
 }
 
 void PictureRuntime::scaleAnalogDisplay(TiInstrument &w, const TfrIoCompView &obj)

@@ -7,6 +7,8 @@
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
+#include "support/Replies.h"
+#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,45 +20,15 @@ namespace {
 
 PointModel blockPlant()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    TStationRec &st = m.stations[0];
-    st.name = "Works";
-    st.portName = "COM1";
-    TFtuRec u;
-    u.name = "Pump";
-    u.address = 3;
-    u.size = 1;
-    u.mark = 1;
-    st.units.push_back(u);
+    PointModel m = test::OneStationPlant("Works", "COM1", {test::PlantUnit("Pump", 3, 1)});
     m.blocks = {{TBlockRec{7, 0, 4, 50}, TBlockRec{16, 1, 0, 0}, TBlockRec{14, 3, 0, 10}, TBlockRec{17, 4, 0, 80}}};
     return m;
 }
 
+// A record of the unit at address 3.
 Frame rec(uint8_t type, std::initializer_list<std::pair<int, uint8_t>> bytes = {}, int position = 0)
 {
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = 3;
-    f[2] = 0x0E;
-    f[4] = type;
-    for (auto [at, v] : bytes)
-        f[size_t(at)] = v;
-    f[23] = uint8_t((position * 20 + 32) >> 8);
-    f[24] = uint8_t((position * 20 + 32) & 0xFF);
-    SealFrame(f);
-    return f;
-}
-
-QByteArray ackBytes()
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = 3;
-    f[2] = 0xFD;
-    SealFrame(f);
-    return toBytes(f);
+    return test::RecordFrame(3, position, type, bytes);
 }
 
 int recordAddress(const QByteArray &w)
@@ -148,7 +120,7 @@ TEST_F(Blocks, WholeProgramReadStopsAtTheEndRecord)
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(BuildProgramAccessFrame(3, true)));
 
-    port.feed(ackBytes());
+    port.feed(test::Ack(3));
     EXPECT_EQ(rt->panelText(1), "read ok!");
     port.feed(toBytes(rec(7, {{9, 4}, {10, 0x00}, {11, 0x50}}, 0)));
     port.feed(toBytes(rec(16, {{8, 2}}, 1)));
@@ -179,7 +151,7 @@ TEST_F(Blocks, WholeProgramReadStopsAtTheEndRecord)
     QCoreApplication::processEvents();
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(BuildProgramAccessFrame(3, false)));
-    port.feed(ackBytes());
+    port.feed(test::Ack(3));
     EXPECT_EQ(port.writes.size(), 1);
     EXPECT_EQ(rt->mode(), StationRuntime::ModeProgramRead) << "until the editor resumes acquisition";
     sched.advance(10000);
@@ -191,7 +163,7 @@ TEST_F(Blocks, UnansweredReleaseIsNoReadError)
     int failed = 0;
     QObject::connect(prog.get(), &BlockProgram::readFailed, [&] { ++failed; });
     prog->ReadProgram(3, 0);
-    port.feed(ackBytes());
+    port.feed(test::Ack(3));
     port.feed(toBytes(rec(1, {}, 0)));
     port.feed(toBytes(rec(0xFF, {}, 1)));
     QCoreApplication::processEvents(); // the release goes out and stays unanswered
@@ -205,7 +177,7 @@ TEST_F(Blocks, UnansweredReleaseIsNoReadError)
 TEST_F(Blocks, ProgramWithoutEndRecordEndsAfterTheQueue)
 {
     prog->ReadProgram(3, 0);
-    port.feed(ackBytes());
+    port.feed(test::Ack(3));
     for (int i = 0; i < 128; ++i)
         port.feed(toBytes(rec(1, {}, i)));
     EXPECT_EQ(blocks().size(), 128u);
@@ -218,7 +190,7 @@ TEST_F(Blocks, SilentUnitEndsTheReadWithAnErrorAndKeepsTheBlockList)
     int failed = 0;
     QObject::connect(prog.get(), &BlockProgram::readFailed, [&] { ++failed; });
     prog->ReadProgram(3, 0);
-    port.feed(ackBytes());
+    port.feed(test::Ack(3));
     port.feed(toBytes(rec(7, {}, 0)));
     sched.advance(60000);
     QCoreApplication::processEvents();

@@ -9,6 +9,8 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Replies.h"
+#include "support/Plants.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -17,30 +19,11 @@ using namespace scada;
 
 namespace {
 
-QByteArray ackFrom(uint8_t address)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0xFD;
-    SealFrame(f);
-    return toBytes(f);
-}
-
 PointModel threeUnits()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    m.stations[0].name = "Works";
-    m.stations[0].portName = "COM1";
-    for (int i = 0; i < 3; ++i) {
-        TFtuRec u;
-        u.name = QString("U%1").arg(i);
-        u.address = uint8_t(5 + i);
-        u.mark = 1;
-        m.stations[0].units.push_back(u);
-    }
+    PointModel m = test::OneStationPlant("Works", "COM1");
+    for (int i = 0; i < 3; ++i)
+        m.stations[0].units.push_back(test::PlantUnit(QString("U%1").arg(i), uint8_t(5 + i)));
     return m;
 }
 
@@ -188,7 +171,7 @@ TEST_F(Batch, EveryLineReachesItsUnitInTurn)
         const QList<QByteArray> sw = switchWrites();
         if (!sw.isEmpty() && rt->switchPending() && uint8_t(sw.last()[1]) != 6
             && rt->lastSent()[2] == 0x13)
-            port.feed(ackFrom(uint8_t(sw.last()[1])));
+            port.feed(test::Ack(uint8_t(sw.last()[1])));
     }
     ASSERT_FALSE(batch->running());
     const QList<QByteArray> sw = switchWrites();

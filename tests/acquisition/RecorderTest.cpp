@@ -10,6 +10,7 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -39,12 +40,8 @@ struct CountingVideoLink : VideoCaptureLink {
 // 0..11) and unit "Feeder" (address 2, 10 channels, analog channels 0..9).
 PointModel makeModel(int16_t feederMark = 1)
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Works", "COM1");
     TStationRec &st = m.stations[0];
-    st.name = "Works";
-    st.portName = "COM1";
     struct UnitDef {
         const char *name;
         uint8_t address, size;

@@ -16,6 +16,8 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Plants.h"
+#include "support/Replies.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -242,15 +244,7 @@ TEST(ControlUi, ProgramReadProgressWindow)
     FakeBytePort port;
     FakePrompt prompt;
     StationRuntime rt(dir.path(), nullptr, &port, &sched, &sched, &prompt);
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    m.stations[0].portName = "COM1";
-    TFtuRec u;
-    u.name = "Pump";
-    u.address = 3;
-    m.stations[0].units.push_back(u);
-    rt.InstallPointModel(m);
+    rt.InstallPointModel(test::OneStationPlant("", "COM1", {test::PlantUnit("Pump", 3, 0, 0)}));
     RemoteControl ctl(rt, sched, sched, prompt);
     BlockProgram prog(rt, ctl, sched, prompt, dir.path());
     port.writes.clear();
@@ -262,12 +256,7 @@ TEST(ControlUi, ProgramReadProgressWindow)
     QApplication::processEvents();
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(BuildProgramAccessFrame(3, true)));
-    Frame ack{};
-    ack[0] = 0xAA;
-    ack[1] = 3;
-    ack[2] = 0xFD;
-    SealFrame(ack);
-    port.feed(toBytes(ack));
+    port.feed(test::Ack(3));
     Frame rec{};
     rec[0] = 0xAA;
     rec[1] = 3;

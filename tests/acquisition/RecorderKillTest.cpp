@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Plants.h"
 
 #include <QDir>
 
@@ -25,16 +26,9 @@ const char *kPlantVar = "SCADA_TEST_KILLED_RECORDER_PLANT";
 
 PointModel twentyChannelUnit()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    m.stations[0].name = "Works";
-    TFtuRec u;
+    PointModel m = test::OneStationPlant("Works", "");
+    TFtuRec u = test::PlantUnit("Pump", 7, 1);
     u.stationName = "Works";
-    u.name = "Pump";
-    u.address = 7;
-    u.size = 1;
-    u.mark = 1;
     for (int ch = 0; ch < kChannels; ++ch) {
         u.yx[ch].name = QString("In%1").arg(ch);
         u.yc[ch].name = QString("Ch%1").arg(ch);

@@ -6,6 +6,8 @@
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
+#include "support/Replies.h"
+#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -17,18 +19,10 @@ namespace {
 // Unit 0: 20 channels at address 3; unit 1: 10 channels at address 4.
 PointModel controlPlant()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant("Works", "COM1");
     TStationRec &st = m.stations[0];
-    st.name = "Works";
-    st.portName = "COM1";
     for (int i = 0; i < 2; ++i) {
-        TFtuRec u;
-        u.name = i == 0 ? "Pump" : "Feeder";
-        u.address = uint8_t(3 + i);
-        u.size = i == 0 ? 1 : 0;
-        u.mark = 1;
+        TFtuRec u = test::PlantUnit(i == 0 ? "Pump" : "Feeder", uint8_t(3 + i), i == 0 ? 1 : 0);
         u.password = "4826";
         for (int p = 0; p < 20; ++p) {
             u.yx[size_t(p)].name = QString("P%1").arg(p);
@@ -42,42 +36,6 @@ PointModel controlPlant()
     m.blocks[0] = {TBlockRec{7, 0, 4, 50}, TBlockRec{14, 2, 0, 10}, TBlockRec{17, 3, 0, 80},
                    TBlockRec{1, 4, 0, 0}};
     return m;
-}
-
-Frame ack(uint8_t address)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0xFD;
-    SealFrame(f);
-    return f;
-}
-
-Frame record(uint8_t address, int position, uint8_t type, std::initializer_list<std::pair<int, uint8_t>> bytes = {})
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0x0E;
-    f[4] = type;
-    for (auto [at, v] : bytes)
-        f[size_t(at)] = v;
-    const int a = position * 20 + 32;
-    f[23] = uint8_t(a >> 8);
-    f[24] = uint8_t(a & 0xFF);
-    SealFrame(f);
-    return f;
-}
-
-Frame dataReply(uint8_t address)
-{
-    Frame f{};
-    f[0] = 0xAA;
-    f[1] = address;
-    f[2] = 0x09;
-    SealFrame(f);
-    return f;
 }
 
 class Control : public ::testing::Test {
@@ -185,7 +143,7 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     EXPECT_EQ(rt->panelText(1), "Control Send ..");
     EXPECT_TRUE(port.writes.isEmpty()) << "queued, not sent";
 
-    port.feed(toBytes(dataReply(4))); // the running poll completes
+    port.feed(toBytes(test::DataReplyFrame(4))); // the running poll completes
     ASSERT_EQ(port.writes.size(), 1);
     const Frame sent = frameFrom(port.writes[0]);
     EXPECT_EQ(sent[1], 3);
@@ -194,7 +152,7 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     EXPECT_EQ(sent[4], 0x00);
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
 
-    port.feed(toBytes(ack(3)));
+    port.feed(toBytes(test::AckFrame(3)));
     EXPECT_EQ(rt->panelText(1), "control ok!");
     EXPECT_FALSE(rt->switchPending());
     EXPECT_TRUE(sched.isActive("Timer4"));
@@ -203,7 +161,7 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     ASSERT_FALSE(rt->messages().isEmpty());
     EXPECT_TRUE(rt->messages().first().endsWith("  " + unit(0).name + "  P14  control ok!"))
         << rt->messages().first().toStdString();
-    port.feed(toBytes(ack(3)));
+    port.feed(toBytes(test::AckFrame(3)));
     EXPECT_EQ(rt->messages().filter("control ok!").size(), 1);
 }
 
@@ -286,7 +244,7 @@ TEST(ControlKnob, ValuesAndRecordBytesByBlockType)
         EXPECT_EQ(KnobValueFor(c.type, c.position), c.value) << c.type << " " << c.position;
     EXPECT_FALSE(KnobValueFor(1, 3.0));
 
-    Frame r = record(3, 0, 7);
+    Frame r = test::RecordFrame(3, 0, 7);
     PutTimerValue(r, 1234);
     EXPECT_EQ(r[10], 0x12);
     EXPECT_EQ(r[11], 0x34);
@@ -295,16 +253,16 @@ TEST(ControlKnob, ValuesAndRecordBytesByBlockType)
     EXPECT_EQ(r[10], 0x34);
     EXPECT_EQ(r[11], 0x56);
 
-    Frame c10 = record(3, 0, 17, {{5, 0xFF}, {7, 0x01}});
+    Frame c10 = test::RecordFrame(3, 0, 17, {{5, 0xFF}, {7, 0x01}});
     ASSERT_TRUE(PutComparatorValue(c10, 100));
     EXPECT_EQ(c10[10], 100);
     EXPECT_EQ(c10[11], 0);
-    Frame c11 = record(3, 0, 17, {{5, 0x02}, {7, 0x00}});
+    Frame c11 = test::RecordFrame(3, 0, 17, {{5, 0x02}, {7, 0x00}});
     ASSERT_TRUE(PutComparatorValue(c11, 55));
     EXPECT_EQ(c11[11], 55);
-    Frame none = record(3, 0, 17, {{5, 0x02}, {7, 0x03}});
+    Frame none = test::RecordFrame(3, 0, 17, {{5, 0x02}, {7, 0x03}});
     EXPECT_FALSE(PutComparatorValue(none, 55));
-    Frame notComparator = record(3, 0, 7);
+    Frame notComparator = test::RecordFrame(3, 0, 7);
     EXPECT_FALSE(PutComparatorValue(notComparator, 55));
 
     EXPECT_EQ(KnobDecimals(14), 0);
@@ -331,7 +289,7 @@ TEST_F(Control, KnobWriteReadsModifiesAndWritesTheRecord)
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(BuildReadRecordFrame(3, 2, 2)));
 
-    port.feed(toBytes(record(3, 2, 14, {{9, 0x00}, {10, 0x00}, {11, 0x10}, {15, 0x77}})));
+    port.feed(toBytes(test::RecordFrame(3, 2, 14, {{9, 0x00}, {10, 0x00}, {11, 0x10}, {15, 0x77}})));
     ASSERT_EQ(port.writes.size(), 2);
     const Frame w = frameFrom(port.writes[1]);
     EXPECT_EQ(w[2], 0x0D);
@@ -345,12 +303,12 @@ TEST_F(Control, KnobWriteReadsModifiesAndWritesTheRecord)
     EXPECT_EQ(w[25], FrameChecksum(w));
 
     // The reply to a repeated read arriving after the write is no answer to it.
-    port.feed(toBytes(record(3, 2, 14)));
+    port.feed(toBytes(test::RecordFrame(3, 2, 14)));
     EXPECT_EQ(port.writes.size(), 2);
     EXPECT_TRUE(rt->messages().isEmpty());
     EXPECT_EQ(rt->mode(), StationRuntime::ModeParamWrite);
 
-    port.feed(toBytes(ack(3)));
+    port.feed(toBytes(test::AckFrame(3)));
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
     EXPECT_TRUE(sched.isActive("Timer4"));
     QCoreApplication::processEvents();
@@ -363,11 +321,11 @@ TEST_F(Control, KnobWriteRefusedOrCancelled)
     // Refused by the unit.
     prompt.queue(PromptAnswer::Yes);
     ASSERT_TRUE(ctl->ApplyKnobValue(EncodeReference(0, 0, 0), 12.345));
-    port.feed(toBytes(record(3, 0, 7, {{9, 4}})));
+    port.feed(toBytes(test::RecordFrame(3, 0, 7, {{9, 4}})));
     const Frame w = frameFrom(port.writes.last());
     EXPECT_EQ(w[10], 0x12);
     EXPECT_EQ(w[11], 0x34);
-    Frame refused = ack(3);
+    Frame refused = test::AckFrame(3);
     refused[2] = 0xFE;
     SealFrame(refused);
     port.feed(toBytes(refused));
@@ -396,7 +354,7 @@ TEST_F(Control, ComparatorWithoutThresholdByteWritesNothing)
     EXPECT_EQ(ctl->valueToWrite(), 100);
     EXPECT_EQ(rt->model().blocks[0][2].parameter, 80) << "the comparator's parameter is not changed";
     EXPECT_FLOAT_EQ(rt->model().blocks[0][2].timeUnit, 1);
-    port.feed(toBytes(record(3, 3, 17, {{5, 0x02}, {7, 0x03}})));
+    port.feed(toBytes(test::RecordFrame(3, 3, 17, {{5, 0x02}, {7, 0x03}})));
     EXPECT_EQ(port.writes.size(), 1) << "only the read";
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
     EXPECT_FALSE(sched.isActive("Timer6"));
@@ -415,11 +373,11 @@ TEST_F(Control, UnansweredParameterReadGivesUpAndStrayRecordsAreNotWritten)
 
     // A record of another block arriving while polling is not written back.
     port.writes.clear();
-    rt->HandleDataReply(record(3, 3, 7).data(), 26);
+    rt->HandleDataReply(test::RecordFrame(3, 3, 7).data(), 26);
     for (const QByteArray &w : std::as_const(port.writes))
         EXPECT_NE(uint8_t(w[2]), 0x0D);
     // The late record of the confirmed block is.
-    rt->HandleDataReply(record(3, 0, 7).data(), 26);
+    rt->HandleDataReply(test::RecordFrame(3, 0, 7).data(), 26);
     auto write = std::find_if(port.writes.begin(), port.writes.end(),
                               [](const QByteArray &w) { return uint8_t(w[2]) == 0x0D; });
     ASSERT_NE(write, port.writes.end());
@@ -456,7 +414,7 @@ TEST_F(Control, SwitchIgnoredByAUnitThatAnswersItsPollsIsResentThenGivenUp)
     int answered = 0;
     for (int step = 0; step < 600 && failures == 0; ++step) {
         if (!port.writes.isEmpty() && uint8_t(port.writes.last()[2]) == 0x09 && rt->awaitingReply()) {
-            port.feed(toBytes(dataReply(uint8_t(port.writes.last()[1]))));
+            port.feed(toBytes(test::DataReplyFrame(uint8_t(port.writes.last()[1]))));
             ++answered;
         }
         sched.advance(100);
@@ -468,7 +426,7 @@ TEST_F(Control, SwitchIgnoredByAUnitThatAnswersItsPollsIsResentThenGivenUp)
     const int polls = answered;
     for (int step = 0; step < 20; ++step) {
         if (uint8_t(port.writes.last()[2]) == 0x09 && rt->awaitingReply()) {
-            port.feed(toBytes(dataReply(uint8_t(port.writes.last()[1]))));
+            port.feed(toBytes(test::DataReplyFrame(uint8_t(port.writes.last()[1]))));
             ++answered;
         }
         sched.advance(100);
