@@ -88,7 +88,7 @@ void BlockProgram::ReadProgram(uint8_t address, int unitPosition)
     m_address = address;
     m_unitPosition = unitPosition;
     m_reading = true;
-    m_rt.setMode(StationRuntime::ModeProgramRead);
+    m_rt.enterProgramRead();
     BuildReadQueue(address);
     BeginProgramAccess(address);
 }
@@ -205,17 +205,17 @@ void BlockProgram::ReadError()
 bool BlockProgram::ReadSingleBlock(int reference)
 {
     if (!m_prompt.yesNo(QStringLiteral("Are you sure read block ?"))) {
-        m_rt.setMode(StationRuntime::ModePolling);
+        m_rt.backToPolling();
         m_rt.resumePolling();
         return false;
     }
     m_rt.holdPolling();
     if (!m_control.select(reference)) {
-        m_rt.setMode(StationRuntime::ModePolling);
+        m_rt.backToPolling();
         m_rt.resumePolling();
         return false;
     }
-    m_rt.setMode(StationRuntime::ModeSingleBlockRead);
+    m_rt.enterSingleBlockRead();
     m_control.ReadBlockParam();
     return true;
 }
@@ -235,7 +235,7 @@ void BlockProgram::HandleBlockReply(const Frame &f)
         const ControlSelection s = m_control.selection();
         ShowBlockValue(EncodeReference(s.station, s.unit, s.item));
     }
-    m_rt.setMode(StationRuntime::ModePolling);
+    m_rt.backToPolling();
 }
 
 void BlockProgram::ShowBlockValue(int reference)

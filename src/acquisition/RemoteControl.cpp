@@ -213,7 +213,7 @@ bool RemoteControl::iIoCompKnobPositionChangeFinished(int reference, double posi
     if (ApplyKnobValue(reference, position))
         return true;
     emit knobDisplayHidden();
-    m_rt.setMode(StationRuntime::ModePolling);
+    m_rt.backToPolling();
     m_rt.resumePolling();
     return false;
 }
@@ -239,7 +239,7 @@ bool RemoteControl::ApplyKnobValue(int reference, double position)
     }
     m_valueCopy = m_value;
     m_writePending = true;
-    m_rt.setMode(StationRuntime::ModeParamWrite);
+    m_rt.enterParamWrite();
     ReadBlockParam();
     return true;
 }
@@ -255,7 +255,7 @@ void RemoteControl::endWrite()
     m_writePending = false;
     m_timers.stop(kTimer6);
     m_rt.resumePolling();
-    m_rt.setMode(StationRuntime::ModePolling);
+    m_rt.backToPolling();
 }
 
 void RemoteControl::HandleParamReply(const Frame &f)
@@ -271,7 +271,7 @@ void RemoteControl::HandleParamReply(const Frame &f)
             QMetaObject::invokeMethod(this, &RemoteControl::ParamWritten, Qt::QueuedConnection);
         else
             m_rt.InsertMessage(QStringLiteral("set data error"));
-        m_rt.setMode(StationRuntime::ModePolling);
+        m_rt.backToPolling();
         m_rt.resumePolling();
         return;
     }

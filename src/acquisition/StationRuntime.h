@@ -142,6 +142,13 @@ public:
 
     // --- state -----------------------------------------------------------
     Mode mode() const { return m_mode; }
+    // The acquisition mode decides which handler a complete frame goes to;
+    // the runtime owns it and the commands move it by name.
+    void enterProgramRead() { m_mode = ModeProgramRead; }
+    void enterParamWrite() { m_mode = ModeParamWrite; }
+    void enterSingleBlockRead() { m_mode = ModeSingleBlockRead; }
+    void backToPolling() { m_mode = ModePolling; }
+    // Any mode, for tests that put the runtime in a state directly.
     void setMode(Mode m) { m_mode = m; }
     bool waitForTimer() const { return m_waitForTimer; }
     bool awaitingReply() const { return m_awaitingReply; }
