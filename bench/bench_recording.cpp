@@ -189,8 +189,8 @@ struct Plant {
     }
     qint64 records() const
     {
-        return db->recordCount(DailyTableName(1, sched.now().date()))
-               + db->recordCount(DailyTableName(3, sched.now().date()));
+        return db->recordCount(DailyTableName(1, sched.now().date())) +
+               db->recordCount(DailyTableName(3, sched.now().date()));
     }
     void synchronous(const char *mode) { db->exec(QString("PRAGMA synchronous=%1").arg(mode)); }
 };
@@ -214,8 +214,8 @@ Plant &plant(const char *bench, int prefill)
 
 void wireRatio(benchmark::State &state)
 {
-    state.counters["wire_ratio"] = benchmark::Counter(
-        kWireSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["wire_ratio"] =
+        benchmark::Counter(kWireSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void recordReplies(benchmark::State &state, Plant &p)
@@ -263,11 +263,7 @@ void BM_RecordReplyNormal(benchmark::State &state)
     p.synchronous("NORMAL");
     recordReplies(state, p);
 }
-BENCHMARK(BM_RecordReplyNormal)
-    ->Arg(0)
-    ->Arg(1000000)
-    ->ArgNames({"table_rows"})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordReplyNormal)->Arg(0)->Arg(1000000)->ArgNames({"table_rows"})->Unit(benchmark::kMicrosecond);
 
 void BM_CommitFloor(benchmark::State &state)
 {

@@ -33,10 +33,26 @@ bool IsCounterBlock(int type)
 
 QString BlockTypeName(int code)
 {
-    static const char *const names[] = {
-        "AND", "OR", "NOT", "XOR", "NAND", "NOR", "On Delay", "Off Delay", "Puls Shaping",
-        "Step On/ Step Off Relays", "Blinker", "On delay", "RS relay", "Up counter", "Down counter",
-        "Time Clock", "Analog comperator", "Telephone Generator", "Playing Block", "Recording Block"};
+    static const char *const names[] = {"AND",
+                                        "OR",
+                                        "NOT",
+                                        "XOR",
+                                        "NAND",
+                                        "NOR",
+                                        "On Delay",
+                                        "Off Delay",
+                                        "Puls Shaping",
+                                        "Step On/ Step Off Relays",
+                                        "Blinker",
+                                        "On delay",
+                                        "RS relay",
+                                        "Up counter",
+                                        "Down counter",
+                                        "Time Clock",
+                                        "Analog comperator",
+                                        "Telephone Generator",
+                                        "Playing Block",
+                                        "Recording Block"};
     if (code < 1 || code > 20)
         return QString();
     return QString::fromLatin1(names[code - 1]);

@@ -68,8 +68,7 @@ QString BlockListLine(const TAnalyzeResult &r)
 
 BlockProgram::BlockProgram(StationRuntime &rt, RemoteControl &control, TimerService &timers, Prompt &prompt,
                            const QString &programDir, QObject *parent)
-    : QObject(parent), m_rt(rt), m_control(control), m_timers(timers), m_prompt(prompt),
-      m_programDir(programDir)
+    : QObject(parent), m_rt(rt), m_control(control), m_timers(timers), m_prompt(prompt), m_programDir(programDir)
 {
     m_rt.hooks.programReply = [this](const Frame &f) { HandleProgramReply(f); };
     m_rt.hooks.blockReply = [this](const Frame &f) { HandleBlockReply(f); };
@@ -186,7 +185,8 @@ void BlockProgram::AnalyzeProgram()
     }
     emit programRead(m_unitPosition, lines);
     const uint8_t address = m_address;
-    QMetaObject::invokeMethod(this, [this, address] { EndProgramAccess(address); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, address] { EndProgramAccess(address); }, Qt::QueuedConnection);
 }
 
 void BlockProgram::ReadError()
@@ -242,8 +242,8 @@ void BlockProgram::ShowBlockValue(int reference)
 {
     const PointRef r = DecodeReference(reference);
     auto &lists = m_rt.model().blocks;
-    if (r.station != 0 || r.unit < 0 || size_t(r.unit) >= lists.size() || r.item < 0
-        || size_t(r.item) >= lists[size_t(r.unit)].size())
+    if (r.station != 0 || r.unit < 0 || size_t(r.unit) >= lists.size() || r.item < 0 ||
+        size_t(r.item) >= lists[size_t(r.unit)].size())
         return;
     const BlockDisplay d = BlockDisplayValue(lists[size_t(r.unit)][size_t(r.item)]);
     emit blockValueShown(reference, d.value, d.units);

@@ -22,8 +22,8 @@ class StationRuntime;
 class TimerService;
 
 struct TAnalyzeResult {
-    int number = 0;    // from 1
-    int position = 0;  // record index
+    int number = 0;   // from 1
+    int position = 0; // record index
     uint8_t type = 0;
     uint8_t timeUnit = 0;
     int32_t parameter = 0;

@@ -40,9 +40,10 @@ bool StationRuntime::sendNow(const QByteArray &bytes)
     m_timers->stop(kTimer4);
     std::memcpy(m_lastSent.data(), bytes.constData(), std::min<size_t>(bytes.size(), kFrameSize));
     if (m_monitorEcho)
-        emit monitorLine(QString::fromUtf8("发送：")
-                         + HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
-    setPanelText(1, m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...") : QStringLiteral("send"));
+        emit monitorLine(QString::fromUtf8("发送：") +
+                         HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
+    setPanelText(1,
+                 m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...") : QStringLiteral("send"));
     if (m_port->isOpen() && !m_port->write(bytes)) {
         setPanelText(1, QStringLiteral("send error  "));
         ReopenPort();
@@ -119,7 +120,8 @@ void StationRuntime::AssembleFrame(const uint8_t *bytes, int n)
             // Noise ahead of a frame (a stray start byte): the next start
             // byte in what was collected begins the frame. Without one the
             // bytes are handed on as they are and judged there.
-            const auto *next = static_cast<const uint8_t *>(std::memchr(m_rx.data() + 1, kFrameStart, size_t(m_rxCount - 1)));
+            const auto *next =
+                static_cast<const uint8_t *>(std::memchr(m_rx.data() + 1, kFrameStart, size_t(m_rxCount - 1)));
             if (next) {
                 const int skip = int(next - m_rx.data());
                 std::memmove(m_rx.data(), next, size_t(m_rxCount - skip));

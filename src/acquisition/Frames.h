@@ -28,7 +28,10 @@ using Frame = std::array<uint8_t, kFrameSize>;
 
 // Sum of bytes 0 to 24 modulo 256.
 uint8_t FrameChecksum(const uint8_t *frame);
-inline uint8_t FrameChecksum(const Frame &f) { return FrameChecksum(f.data()); }
+inline uint8_t FrameChecksum(const Frame &f)
+{
+    return FrameChecksum(f.data());
+}
 // Sets byte 25 to the checksum.
 void SealFrame(Frame &f);
 
@@ -37,7 +40,10 @@ uint8_t ToBcd(int v);
 int FromBcd(uint8_t b);
 
 // Record k of a controller program lives at k * 20 + 32.
-inline int RecordAddress(int position) { return position * 20 + 32; }
+inline int RecordAddress(int position)
+{
+    return position * 20 + 32;
+}
 
 // Read data (0x09); a modem station fills bytes 3..24 with 0x20.
 Frame BuildReadDataFrame(uint8_t address, bool modem = false);

@@ -21,8 +21,7 @@ QList<QelGroupUnit> BuildQelGroupList(const Database &db)
             break;
         QelGroupUnit u;
         u.name = row.value(QStringLiteral("FtuName")).toString().left(20);
-        const QList<QVariantMap> same =
-            db.rows(QStringLiteral("FtuTable"), QStringLiteral("FtuName = ?"), {u.name});
+        const QList<QVariantMap> same = db.rows(QStringLiteral("FtuTable"), QStringLiteral("FtuName = ?"), {u.name});
         if (same.size() == 1) {
             u.address = same.front().value(QStringLiteral("FtuAddress")).toInt();
             const int type = same.front().value(QStringLiteral("FtuType")).toInt();
@@ -31,12 +30,11 @@ QList<QelGroupUnit> BuildQelGroupList(const Database &db)
         // Outputs are digital points 7..10 (4 outputs) or 13..20 (8 outputs).
         const int firstIndex = u.outputs == 4 ? 7 : 13;
         for (int k = 0; k < u.outputs; ++k) {
-            const QList<QVariantMap> points = db.rows(QStringLiteral("YxTable"),
-                                                      QStringLiteral("FtuName = ? AND OffIndex = ?"),
-                                                      {u.name, firstIndex + k});
+            const QList<QVariantMap> points = db.rows(
+                QStringLiteral("YxTable"), QStringLiteral("FtuName = ? AND OffIndex = ?"), {u.name, firstIndex + k});
             u.outputNames[size_t(k)] = points.size() == 1
-                ? points.front().value(QStringLiteral("Point")).toString().left(20)
-                : QStringLiteral("Not Found");
+                                           ? points.front().value(QStringLiteral("Point")).toString().left(20)
+                                           : QStringLiteral("Not Found");
         }
         out.append(u);
     }
@@ -217,10 +215,11 @@ void BatchControl::lineFinished(bool acknowledged)
 {
     const uint8_t address = m_frames[m_next][1];
     const int pos = m_rt.model().unitByAddress(address);
-    const QString name = pos >= 0 ? m_rt.model().station()->units[size_t(pos)].name
-                                  : QStringLiteral("QEL %1").arg(address);
+    const QString name =
+        pos >= 0 ? m_rt.model().station()->units[size_t(pos)].name : QStringLiteral("QEL %1").arg(address);
     m_rt.InsertMessage(StationStatus::DatedLine(
-        m_clock.now(), name + (acknowledged ? QStringLiteral("  Batch control ok") : QStringLiteral("  Batch control failed"))));
+        m_clock.now(),
+        name + (acknowledged ? QStringLiteral("  Batch control ok") : QStringLiteral("  Batch control failed"))));
     emit lineDone(address, acknowledged);
     if (++m_next < m_frames.size()) {
         schedule(kPauseMs, [this] { queueLine(); });

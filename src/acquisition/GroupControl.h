@@ -27,11 +27,11 @@ inline constexpr int kGroupMaxUnits = 256;
 inline constexpr int kGroupMaxOutputs = 8;
 
 struct QelGroupUnit {
-    QString name;           // FtuTable.FtuName
-    int address = -1;       // -1 when the name is not on exactly one row
-    int outputs = 0;        // 4 (FtuType 0), 8 (FtuType 1), 0 otherwise
+    QString name;     // FtuTable.FtuName
+    int address = -1; // -1 when the name is not on exactly one row
+    int outputs = 0;  // 4 (FtuType 0), 8 (FtuType 1), 0 otherwise
     uint8_t visited = 0;
-    bool checked = false;   // ticked in the window's unit list
+    bool checked = false; // ticked in the window's unit list
     std::array<QString, kGroupMaxOutputs> outputNames;
     std::array<QString, kGroupMaxOutputs> enable; // "1", "0" or empty
     std::array<QString, kGroupMaxOutputs> state;  // "1", "0" or empty
@@ -55,8 +55,8 @@ bool SaveQelList(const QString &path, const QList<QelGroupUnit> &units);
 std::optional<Frame> BatchLineFrame(const QString &line);
 
 struct ControlColours {
-    uint32_t on = 255;     // "From Off to On"
-    uint32_t off = 65280;  // "From On to Off"
+    uint32_t on = 255;    // "From Off to On"
+    uint32_t off = 65280; // "From On to Off"
 };
 // "controlcolor.set": 8 bytes, the on colour then the off colour, each a
 // 32-bit little-endian colour value. A missing or short file gives red and
@@ -77,8 +77,8 @@ public:
     // supervision end well within it.
     static constexpr int kLineTimeoutMs = 30000;
 
-    BatchControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt,
-                 const QString &listPath, QObject *parent = nullptr);
+    BatchControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt, const QString &listPath,
+                 QObject *parent = nullptr);
     ~BatchControl() override;
 
     // "Are you sure ?", then reads the list and starts sending. False when

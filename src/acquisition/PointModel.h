@@ -4,8 +4,8 @@
 // and the block lists of each unit's controller program.
 
 #include <QByteArray>
-#include <QString>
 #include <QDateTime>
+#include <QString>
 #include <QTime>
 
 #include <array>
@@ -15,36 +15,36 @@
 namespace scada {
 
 // Model limits that code and stored data rely on.
-inline constexpr int kMaxUnits = 61;         // unit positions 0..60
-inline constexpr int kChannels = 20;         // channels of a 20-channel unit
-inline constexpr int kAnalogSlots = 20;      // one analog record per channel
+inline constexpr int kMaxUnits = 61;    // unit positions 0..60
+inline constexpr int kChannels = 20;    // channels of a 20-channel unit
+inline constexpr int kAnalogSlots = 20; // one analog record per channel
 inline constexpr int kDigitalSlots = 20;
 inline constexpr int kPulseSlots = 5;
 inline constexpr int kMaxBlocksPerUnit = 255;
 
 struct TYcRec {
-    QString name;        // max 20
-    QString property;    // max 8
-    QString unitText;    // max 8
+    QString name;     // max 20
+    QString property; // max 8
+    QString unitText; // max 8
     double coefficient = 0;
     double coefficientA = 0;
     double coefficientB = 0;
     double alarmLow = 0, alarmHigh = 0;
     double qualifiedLow = 0, qualifiedHigh = 0;
-    double value = 0;          // engineering value of the last reply
-    double lastRecorded = 0;   // value last written to the analog history
-    QString kind;              // "Yc" marks an analog channel
+    double value = 0;        // engineering value of the last reply
+    double lastRecorded = 0; // value last written to the analog history
+    QString kind;            // "Yc" marks an analog channel
 };
 
 struct TYxRec {
-    QString name;       // max 20
-    QString property;   // max 8
+    QString name;     // max 20
+    QString property; // max 8
     bool state = false;
     bool previous = false;
     uint32_t alarmColor = 0;
     uint32_t normalColor = 0;
     bool controlEnabled = false;
-    uint8_t videoTrigger = 0;  // 1: on a change to on, 2: on a change to off
+    uint8_t videoTrigger = 0; // 1: on a change to on, 2: on a change to off
     bool alarmEnabled = false;
     uint8_t alarmKind = 0;
     bool soundEnabled = false;
@@ -64,19 +64,19 @@ struct TYmRec {
 };
 
 struct TFtuRec {
-    QString stationName;  // max 20
-    QString name;         // max 20
-    int16_t mark = 0;     // 1 or more: polled and recorded
+    QString stationName; // max 20
+    QString name;        // max 20
+    int16_t mark = 0;    // 1 or more: polled and recorded
     uint8_t address = 0;
     QTime lastReply;
     // Set when a poll of the unit went unanswered; cleared by its next reply.
     QDateTime silentSince;
-    uint8_t size = 0;     // 0: 10 channels, 1: 20 channels
+    uint8_t size = 0; // 0: 10 channels, 1: 20 channels
     std::array<TYcRec, kAnalogSlots> yc;
     std::array<TYxRec, kDigitalSlots> yx;
     std::array<TYmRec, kPulseSlots> ym;
-    QString phone;        // max 20
-    QString password;     // max 10
+    QString phone;    // max 20
+    QString password; // max 10
     bool switchHeld = false;
 
     // Channels of the unit: 20 for size 1, 10 for every other size value.
@@ -84,8 +84,8 @@ struct TFtuRec {
 };
 
 struct TStationRec {
-    QString name;          // max 20
-    QString portName;      // max 10, e.g. "COM1"
+    QString name;     // max 20
+    QString portName; // max 10, e.g. "COM1"
     uint8_t unitCount = 0;
     bool useModem = false;
     bool linkOption = false;  // "All time" (modem) / "Custom  Cyc Time" (direct)
@@ -95,7 +95,7 @@ struct TStationRec {
 
 struct TBlockRec {
     uint8_t type = 0;
-    uint8_t position = 0;   // controller address = position * 20 + 32
+    uint8_t position = 0; // controller address = position * 20 + 32
     float timeUnit = 0;
     int32_t parameter = 0;
 };
@@ -114,12 +114,12 @@ struct TVarRecord {
 using AnalogFlagTable = std::array<std::array<bool, kChannels>, kMaxUnits>;
 
 struct PointModel {
-    int stationCount = 0;                // 0 or 1
-    std::vector<TStationRec> stations;   // only the first entry is filled
+    int stationCount = 0;              // 0 or 1
+    std::vector<TStationRec> stations; // only the first entry is filled
     bool useModem = false;
-    int saveTime = 5;                    // minutes; a stored 0 is held as 5
-    AnalogFlagTable ycFlags{};           // row = unit position, column = channel
-    std::vector<TBlocks> blocks;         // one list per unit position
+    int saveTime = 5;            // minutes; a stored 0 is held as 5
+    AnalogFlagTable ycFlags{};   // row = unit position, column = channel
+    std::vector<TBlocks> blocks; // one list per unit position
     std::vector<TVarRecord> variables;
 
     TStationRec *station() { return stations.empty() ? nullptr : &stations.front(); }

@@ -12,7 +12,6 @@
 
 namespace scada {
 
-
 namespace {
 
 QString text(const QVariantMap &row, const char *field, int max)
@@ -60,26 +59,27 @@ void LoadAnalogPoints(const Database &db, PointModel &model)
     if (!st)
         return;
     const QList<QVariantMap> rows = db.rows(QStringLiteral("YcTable"));
-    walkRows(rows, st->units, [](const TFtuRec &u) { return u.channels(); },
-             [&model, st](int u, int ch, const QVariantMap &row) {
-                 TFtuRec &unit = st->units[size_t(u)];
-                 TYcRec &p = unit.yc[size_t(ch)];
-                 unit.stationName = text(row, "Station", 20);
-                 unit.name = text(row, "FtuName", 20);
-                 p = TYcRec();
-                 p.name = text(row, "Point", 20);
-                 p.property = text(row, "Property", 8);
-                 p.unitText = text(row, "Unit", 8);
-                 p.coefficient = realOf(row, "Quotiety");
-                 p.coefficientA = realOf(row, "Quotiety_A");
-                 p.coefficientB = realOf(row, "Quotiety_B");
-                 p.alarmLow = realOf(row, "AlarmLowLimit");
-                 p.alarmHigh = realOf(row, "AlarmUpLimit");
-                 p.qualifiedLow = realOf(row, "HeGeLowLimit");
-                 p.qualifiedHigh = realOf(row, "HeGeUpLimit");
-                 p.kind = text(row, "YxYcFlag", 2);
-                 model.ycFlags[size_t(u)][size_t(ch)] = p.kind == QLatin1String("Yc");
-             });
+    walkRows(
+        rows, st->units, [](const TFtuRec &u) { return u.channels(); },
+        [&model, st](int u, int ch, const QVariantMap &row) {
+            TFtuRec &unit = st->units[size_t(u)];
+            TYcRec &p = unit.yc[size_t(ch)];
+            unit.stationName = text(row, "Station", 20);
+            unit.name = text(row, "FtuName", 20);
+            p = TYcRec();
+            p.name = text(row, "Point", 20);
+            p.property = text(row, "Property", 8);
+            p.unitText = text(row, "Unit", 8);
+            p.coefficient = realOf(row, "Quotiety");
+            p.coefficientA = realOf(row, "Quotiety_A");
+            p.coefficientB = realOf(row, "Quotiety_B");
+            p.alarmLow = realOf(row, "AlarmLowLimit");
+            p.alarmHigh = realOf(row, "AlarmUpLimit");
+            p.qualifiedLow = realOf(row, "HeGeLowLimit");
+            p.qualifiedHigh = realOf(row, "HeGeUpLimit");
+            p.kind = text(row, "YxYcFlag", 2);
+            model.ycFlags[size_t(u)][size_t(ch)] = p.kind == QLatin1String("Yc");
+        });
 }
 
 void LoadDigitalPoints(const Database &db, PointModel &model)
@@ -88,24 +88,25 @@ void LoadDigitalPoints(const Database &db, PointModel &model)
     if (!st)
         return;
     const QList<QVariantMap> rows = db.rows(QStringLiteral("YxTable"));
-    walkRows(rows, st->units, [](const TFtuRec &u) { return u.channels(); },
-             [st](int u, int ch, const QVariantMap &row) {
-                 TYxRec &p = st->units[size_t(u)].yx[size_t(ch)];
-                 p = TYxRec();
-                 p.name = text(row, "Point", 20);
-                 p.property = text(row, "Property", 8);
-                 p.alarmColor = uint32_t(intOf(row, "AlarmColor"));
-                 p.normalColor = uint32_t(intOf(row, "NormalColor"));
-                 p.controlEnabled = boolOf(row, "ControlEnabled");
-                 p.videoTrigger = uint8_t(intOf(row, "AlarmLevel"));
-                 p.alarmEnabled = boolOf(row, "AlarmEnabled");
-                 p.alarmKind = uint8_t(intOf(row, "AlarmKind"));
-                 p.soundEnabled = boolOf(row, "SoundEnabled");
-                 p.soundOnPosition = intOf(row, "SoundOnAddress");
-                 p.soundOffPosition = intOf(row, "SoundOffAddress");
-                 p.keepDays = intOf(row, "SaveDays");
-                 p.kind = text(row, "YxYcFlag", 2);
-             });
+    walkRows(
+        rows, st->units, [](const TFtuRec &u) { return u.channels(); },
+        [st](int u, int ch, const QVariantMap &row) {
+            TYxRec &p = st->units[size_t(u)].yx[size_t(ch)];
+            p = TYxRec();
+            p.name = text(row, "Point", 20);
+            p.property = text(row, "Property", 8);
+            p.alarmColor = uint32_t(intOf(row, "AlarmColor"));
+            p.normalColor = uint32_t(intOf(row, "NormalColor"));
+            p.controlEnabled = boolOf(row, "ControlEnabled");
+            p.videoTrigger = uint8_t(intOf(row, "AlarmLevel"));
+            p.alarmEnabled = boolOf(row, "AlarmEnabled");
+            p.alarmKind = uint8_t(intOf(row, "AlarmKind"));
+            p.soundEnabled = boolOf(row, "SoundEnabled");
+            p.soundOnPosition = intOf(row, "SoundOnAddress");
+            p.soundOffPosition = intOf(row, "SoundOffAddress");
+            p.keepDays = intOf(row, "SaveDays");
+            p.kind = text(row, "YxYcFlag", 2);
+        });
 }
 
 void LoadPulsePoints(const Database &db, PointModel &model)
@@ -114,16 +115,17 @@ void LoadPulsePoints(const Database &db, PointModel &model)
     if (!st)
         return;
     const QList<QVariantMap> rows = db.rows(QStringLiteral("YmTable"));
-    walkRows(rows, st->units, [](const TFtuRec &) { return kPulseSlots; },
-             [st](int u, int ch, const QVariantMap &row) {
-                 TYmRec &p = st->units[size_t(u)].ym[size_t(ch)];
-                 p = TYmRec();
-                 p.name = text(row, "Point", 20);
-                 p.property = text(row, "Property", 8);
-                 p.coefficient = realOf(row, "Quotiety");
-                 p.coefficientA = realOf(row, "Quotiety_A");
-                 p.coefficientB = realOf(row, "Quotiety_B");
-             });
+    walkRows(
+        rows, st->units, [](const TFtuRec &) { return kPulseSlots; },
+        [st](int u, int ch, const QVariantMap &row) {
+            TYmRec &p = st->units[size_t(u)].ym[size_t(ch)];
+            p = TYmRec();
+            p.name = text(row, "Point", 20);
+            p.property = text(row, "Property", 8);
+            p.coefficient = realOf(row, "Quotiety");
+            p.coefficientA = realOf(row, "Quotiety_A");
+            p.coefficientB = realOf(row, "Quotiety_B");
+        });
 }
 
 void LoadVariables(const Database &db, PointModel &model)

@@ -172,8 +172,7 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         // out: a switch still unacknowledged after the retry delay is sent
         // again from here, and given up after the same count of resends.
         bool sendNext = true;
-        if (m_switchPending && m_switchSentTick >= 0
-            && m_clock->tickMs() - m_switchSentTick > m_retryDelay + 1000) {
+        if (m_switchPending && m_switchSentTick >= 0 && m_clock->tickMs() - m_switchSentTick > m_retryDelay + 1000) {
             if (m_retryCount > m_resendLimit) {
                 giveUpSwitch();
             } else {
@@ -212,7 +211,6 @@ void StationRuntime::resendLastSent()
 {
     SendFrame(m_lastSent);
 }
-
 
 // A switch that was resent as often as allowed without an acknowledgement.
 void StationRuntime::giveUpSwitch()
@@ -290,10 +288,13 @@ void StationRuntime::Timer6Timer()
             m_timers->stop(kTimer6);
             if (m_mode == ModeProgramRead) {
                 if (hooks.programReadError)
-                    QMetaObject::invokeMethod(this, [this] {
-                        if (hooks.programReadError)
-                            hooks.programReadError();
-                    }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            if (hooks.programReadError)
+                                hooks.programReadError();
+                        },
+                        Qt::QueuedConnection);
             } else {
                 m_timers->start(kTimer4);
                 m_mode = ModePolling;

@@ -1,10 +1,10 @@
 #include "acquisition/Recorder.h"
 
-#include "platform/AlarmSound.h"
 #include "acquisition/StationRuntime.h"
-#include "platform/VideoCaptureLink.h"
 #include "common/Errors.h"
+#include "platform/AlarmSound.h"
 #include "platform/TimerService.h"
+#include "platform/VideoCaptureLink.h"
 #include "store/Database.h"
 
 namespace scada {
@@ -52,8 +52,8 @@ Recorder::~Recorder()
 // ------------------------------------------------------------ transactions --
 
 namespace {
-const QStringList kEventFields = {QStringLiteral("Index"),    QStringLiteral("Station"),  QStringLiteral("FtuName"),
-                                  QStringLiteral("Point"),    QStringLiteral("Riqi"),     QStringLiteral("Shijian"),
+const QStringList kEventFields = {QStringLiteral("Index"),    QStringLiteral("Station"),     QStringLiteral("FtuName"),
+                                  QStringLiteral("Point"),    QStringLiteral("Riqi"),        QStringLiteral("Shijian"),
                                   QStringLiteral("Property"), QStringLiteral("StateChange"), QStringLiteral("Level"),
                                   QStringLiteral("Days")};
 const QStringList kAnalogFields = {QStringLiteral("Index"),     QStringLiteral("Station"), QStringLiteral("FtuName"),
@@ -178,7 +178,7 @@ bool Recorder::flush(size_t limit)
     if (m_failing) {
         m_failing = false;
         addLine(m_kept.empty() ? QStringLiteral("Records written again")
-                            : QStringLiteral("Records written again, %1 still to write").arg(m_kept.size()));
+                               : QStringLiteral("Records written again, %1 still to write").arg(m_kept.size()));
         emit recordingResumed();
     }
     return true;
@@ -244,9 +244,9 @@ void Recorder::RecordDigitalChanges(int station, int unit, const QString &eventT
             continue;
         last = i;
         const QString change = ChangeText(p.state);
-        const QString line = dayText + QStringLiteral("  ") + eventTime
-                             + QStringLiteral("  ") + u.stationName + QStringLiteral("  ") + u.name
-                             + QStringLiteral("  ") + p.name + QStringLiteral("  ") + change;
+        const QString line = dayText + QStringLiteral("  ") + eventTime + QStringLiteral("  ") + u.stationName +
+                             QStringLiteral("  ") + u.name + QStringLiteral("  ") + p.name + QStringLiteral("  ") +
+                             change;
         RecordEvent(station, unit, change, time, i);
         NotifyEventInstruments(station, unit, i);
         m_rt.InsertMessage(line);

@@ -102,7 +102,10 @@ public:
     bool failing() const { return m_failing; }
 
     // Texts of a change.
-    static QString ChangeText(bool on) { return on ? QStringLiteral("from Off to On") : QStringLiteral("from On to Off"); }
+    static QString ChangeText(bool on)
+    {
+        return on ? QStringLiteral("from Off to On") : QStringLiteral("from On to Off");
+    }
 
 signals:
     // Records could not be written (they are kept); the text tells why.

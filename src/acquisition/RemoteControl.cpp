@@ -58,8 +58,7 @@ std::optional<Frame> BuildControlFrame(const TFtuRec &unit, int point)
 
 // -------------------------------------------------------- RemoteControl --
 
-RemoteControl::RemoteControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt,
-                             QObject *parent)
+RemoteControl::RemoteControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt, QObject *parent)
     : QObject(parent), m_rt(rt), m_timers(timers), m_clock(clock), m_prompt(prompt)
 {
     m_rt.hooks.paramReply = [this](const Frame &f) { HandleParamReply(f); };

@@ -43,7 +43,7 @@ struct ControlSelection {
 // What the password dialog shows and checks.
 struct PasswordRequest {
     QString pointName;
-    QString password; // the unit's control password
+    QString password;   // the unit's control password
     bool state = false; // the point's current state (true = on)
 };
 // Shows the password dialog modally; true when it ended with OK.
@@ -82,8 +82,7 @@ class RemoteControl : public QObject {
     Q_OBJECT
 public:
     // timers: the runtime's TimerService ("Timer4", "Timer6" are used).
-    RemoteControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt,
-                  QObject *parent = nullptr);
+    RemoteControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt, QObject *parent = nullptr);
     ~RemoteControl() override;
 
     void setPasswordDialog(PasswordDialogRunner run) { m_passwordDialog = std::move(run); }

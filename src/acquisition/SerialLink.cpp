@@ -186,9 +186,9 @@ void StationRuntime::MSCommComm(BytePort::LineEvent e)
     if (m_inLineEvent || m_closing)
         return;
     QScopedValueRollback guard(m_inLineEvent, true);
-    const bool reopen = e == BytePort::LineEvent::Framing || e == BytePort::LineEvent::RxParity
-                        || e == BytePort::LineEvent::DcbError || e == BytePort::LineEvent::RxOverflow
-                        || e == BytePort::LineEvent::Overrun;
+    const bool reopen = e == BytePort::LineEvent::Framing || e == BytePort::LineEvent::RxParity ||
+                        e == BytePort::LineEvent::DcbError || e == BytePort::LineEvent::RxOverflow ||
+                        e == BytePort::LineEvent::Overrun;
     if (reopen) {
         // A line that fails again as soon as it is open is closed and left
         // to the retry instead of being reopened without pause.

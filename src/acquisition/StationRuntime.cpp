@@ -7,10 +7,10 @@ namespace scada {
 
 using namespace runtime;
 
-StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort *port,
-                               TimerService *timers, Clock *clock, Prompt *prompt, QObject *parent)
-    : QObject(parent), m_programDir(programDir), m_db(db), m_port(port), m_timers(timers),
-      m_clock(clock), m_prompt(prompt)
+StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort *port, TimerService *timers,
+                               Clock *clock, Prompt *prompt, QObject *parent)
+    : QObject(parent), m_programDir(programDir), m_db(db), m_port(port), m_timers(timers), m_clock(clock),
+      m_prompt(prompt)
 {
     m_timers->define(kTimer4, kPollInterval, [this] { Timer4Timer(); });
     m_timers->define(kTimer6, kSupervisionInterval, [this] { Timer6Timer(); });
@@ -62,7 +62,8 @@ void StationRuntime::LoadPointModel()
     m_dialReady = m_model.useModem && m_model.station();
     finishLoad();
     if (!leftOut.isEmpty())
-        InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") + leftOut.join(QStringLiteral(", ")));
+        InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") +
+                      leftOut.join(QStringLiteral(", ")));
 }
 
 void StationRuntime::InstallPointModel(PointModel model)

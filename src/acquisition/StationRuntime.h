@@ -57,8 +57,8 @@ public:
 
     // timers: the runtime defines "Timer1", "Timer4" and "Timer6" on it.
     // db may be null when the model is installed with InstallPointModel.
-    StationRuntime(const QString &programDir, Database *db, BytePort *port, TimerService *timers,
-                   Clock *clock, Prompt *prompt, QObject *parent = nullptr);
+    StationRuntime(const QString &programDir, Database *db, BytePort *port, TimerService *timers, Clock *clock,
+                   Prompt *prompt, QObject *parent = nullptr);
     ~StationRuntime() override;
 
     // --- point model -----------------------------------------------------
@@ -247,9 +247,9 @@ private:
     bool m_portResult = false;
     bool m_openFailureShown = false; // one message per run of failed opens
     bool m_lineDown = false;
-    int m_lineRetryId = -1;          // pending watch tick of a port that is down
+    int m_lineRetryId = -1; // pending watch tick of a port that is down
     int m_lineWatchTicks = 0;
-    bool m_inLineEvent = false;      // a line event is being handled
+    bool m_inLineEvent = false; // a line event is being handled
     qint64 m_burstStart = 0;
     int m_burstReopens = 0;
 

@@ -35,8 +35,8 @@ void StationStatus::ClearMessages()
 
 QString StationStatus::DatedLine(const QDateTime &when, const QString &text)
 {
-    return when.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ")
-           + when.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + text;
+    return when.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ") +
+           when.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + text;
 }
 
 QString StationStatus::ClockText(const QDateTime &when)

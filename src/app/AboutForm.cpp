@@ -1,7 +1,7 @@
 #include "app/AboutForm.h"
 
-#include <QApplication>
 #include "platform/Desktop.h"
+#include <QApplication>
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -19,7 +19,8 @@ const QList<MakerBlock> &TFormAbout::makerBlocks()
 {
     static const QList<MakerBlock> blocks = {
         {QStringLiteral("Scada System project team"), QStringLiteral("https://scada-system.example.org"),
-         QStringLiteral("https://scada-system.example.org/support"), QStringLiteral("support@scada-system.example.org")},
+         QStringLiteral("https://scada-system.example.org/support"),
+         QStringLiteral("support@scada-system.example.org")},
         {QStringLiteral("Scada System integrators"), QStringLiteral("https://scada-system.example.org/partners"),
          QStringLiteral("https://scada-system.example.org/docs"), QStringLiteral("partners@scada-system.example.org")},
     };

@@ -56,7 +56,6 @@ QString fill(const char *pattern, const QString &word)
     return p.contains(QLatin1String("%s")) ? p.replace(QLatin1String("%s"), word) : p;
 }
 
-
 } // namespace
 
 CommandTable::CommandTable(QWidget *owner) : m_owner(owner)
@@ -84,8 +83,9 @@ CommandTable::CommandTable(QWidget *owner) : m_owner(owner)
     item("SeletedCOMM1", QStringLiteral("Seleted COM"), false);
     item("SetBatchCtrl1", QStringLiteral("Set Batch Control"), false);
     for (auto [name, caption, checked] :
-         {std::tuple{"ToolsSystemItem", "System Toolbar", true}, std::tuple{"ToolsMointorItem", "Monitor toolbar", true},
-          std::tuple{"ToolsGroupItem", "Group state", true}, std::tuple{"veiw_ListBox1", "Data box", false}}) {
+         {std::tuple{"ToolsSystemItem", "System Toolbar", true},
+          std::tuple{"ToolsMointorItem", "Monitor toolbar", true}, std::tuple{"ToolsGroupItem", "Group state", true},
+          std::tuple{"veiw_ListBox1", "Data box", false}}) {
         QAction *a = item(name, QString::fromLatin1(caption), true);
         a->setCheckable(true);
         a->setChecked(checked);

@@ -7,7 +7,8 @@
 
 namespace scada {
 
-TFormCover::TFormCover(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen)
+TFormCover::TFormCover(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen)
 {
     setObjectName(QStringLiteral("FormCover"));
     resize(480, 260);

@@ -1,13 +1,13 @@
 #include "app/MainForm.h"
 #include "pictures/instruments/Instruments.h"
 
+#include "acquisition/ui/CommMonitor.h"
+#include "acquisition/ui/FormPorts.h"
 #include "app/AboutForm.h"
 #include "app/CommandTable.h"
 #include "app/DragFrame.h"
 #include "common/Errors.h"
 #include "history/ExceptionLog.h"
-#include "acquisition/ui/CommMonitor.h"
-#include "acquisition/ui/FormPorts.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
@@ -29,9 +29,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -245,10 +245,10 @@ void TMainForm::createToolBars()
     row2->addWidget(m_toolBarXiTong);
 
     m_toolBarCeKong = bar("ToolBarCeKong");
-    for (const char *n : {"MonitorDrawToolsCmd", "MonitorDesignStationCmd", "MonitorAddQelCmd", "MonitorDesignQelCmd",
-                          "MonitorSetVideoCmd", "MonitorDiaplayVideoCmd", "", "MonitorSetBatchCtrlCmd",
-                          "MonitorBatchCtrlCmd", "", "QuerySoeCmd", "QueryHisYcCmd", "", "ReportCreateCmd",
-                          "ReportBrowseCmd"}) {
+    for (const char *n :
+         {"MonitorDrawToolsCmd", "MonitorDesignStationCmd", "MonitorAddQelCmd", "MonitorDesignQelCmd",
+          "MonitorSetVideoCmd", "MonitorDiaplayVideoCmd", "", "MonitorSetBatchCtrlCmd", "MonitorBatchCtrlCmd", "",
+          "QuerySoeCmd", "QueryHisYcCmd", "", "ReportCreateCmd", "ReportBrowseCmd"}) {
         if (!*n)
             m_toolBarCeKong->addSeparator();
         else if (QLatin1String(n) == QLatin1String("QueryHisYcCmd"))
@@ -339,8 +339,8 @@ void TMainForm::createFloatingPanels()
     };
     connect(button("ShowMainMenu", QStringLiteral("Show MainMenu"), QStyle::SP_TitleBarUnshadeButton),
             &QAction::triggered, this, &TMainForm::toggleToolBarArea);
-    connect(button("ShowTreeView", QStringLiteral("Show TreeView"), QStyle::SP_FileDialogListView),
-            &QAction::triggered, this, &TMainForm::togglePictureTree);
+    connect(button("ShowTreeView", QStringLiteral("Show TreeView"), QStyle::SP_FileDialogListView), &QAction::triggered,
+            this, &TMainForm::togglePictureTree);
     // Reloads the main picture; connected when pictures are shown.
     button("LoadMainForm", QStringLiteral("Load Main Form"), QStyle::SP_DirHomeIcon);
     layout->addWidget(tools);
@@ -431,19 +431,21 @@ void TMainForm::connectRecording()
     m_pictureSoundPlayer = std::make_unique<PlaySoundFormPlayer>(*m_playSoundForm);
 
     m_plant->recorder->pictureSoundPlaying = [this] { return m_playSoundForm->pictureSoundFlag(); };
-    m_plant->recorder->dailyTables().setTerminateHandler(
-        [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection); });
+    m_plant->recorder->dailyTables().setTerminateHandler([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    });
     // A recording error never waits for the operator: it goes to except.txt
     // at once (the recorder has put it in the message list and keeps the
     // records), and one box that holds nothing tells the operator, once per
     // outage, after the reply's handling has finished.
     connect(m_plant->recorder.get(), &Recorder::recordFailed, this, [this](const QString &text) {
-        AppendExceptionLog(m_programDir,
-                           FormatExceptionLogLine(m_clock.now(), QStringLiteral("EDBEngineError"), text));
+        AppendExceptionLog(m_programDir, FormatExceptionLogLine(m_clock.now(), QStringLiteral("EDBEngineError"), text));
         if (m_recordFailureShown)
             return;
         m_recordFailureShown = true;
-        QMetaObject::invokeMethod(this, [this, text] { showRecordFailure(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { showRecordFailure(text); }, Qt::QueuedConnection);
     });
     connect(m_plant->recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
     connect(action("MonitorClearAlarmCmd"), &QAction::triggered, this,
@@ -460,7 +462,8 @@ void TMainForm::connectControl()
     };
     connect(action("MonitorSetBatchCtrlCmd"), &QAction::triggered, this, setBatch);
     connect(action("SetBatchCtrl1"), &QAction::triggered, this, setBatch);
-    connect(action("MonitorBatchCtrlCmd"), &QAction::triggered, this, [this] { m_plant->control->MonitorBatchCtrlCmdExecute(); });
+    connect(action("MonitorBatchCtrlCmd"), &QAction::triggered, this,
+            [this] { m_plant->control->MonitorBatchCtrlCmdExecute(); });
 }
 
 void TMainForm::createPicture()

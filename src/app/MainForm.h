@@ -3,28 +3,28 @@
 // bar buttons, status bar panels, the floating tool panel and message list,
 // the commands, the timers, start-up and shutdown steps.
 
+#include "acquisition/Recorder.h"
+#include "acquisition/StationRuntime.h"
+#include "acquisition/ui/ControlCommands.h"
+#include "acquisition/ui/PlaySoundForm.h"
+#include "app/PlantServices.h"
+#include "pictures/ui/LivePicture.h"
+#include "pictures/ui/PictureRuntime.h"
+#include "pictures/ui/PictureSoundAdapter.h"
+#include "pictures/ui/PictureTree.h"
 #include "platform/Desktop.h"
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
-#include "app/PlantServices.h"
-#include "acquisition/Recorder.h"
-#include "acquisition/ui/ControlCommands.h"
-#include "acquisition/StationRuntime.h"
+#include "platform/SerialBytePort.h"
 #include "platform/VideoCaptureLink.h"
 #include "platform/ui/AlarmSoundPlayer.h"
-#include "acquisition/ui/PlaySoundForm.h"
-#include "pictures/ui/PictureSoundAdapter.h"
-#include "platform/SerialBytePort.h"
 #include "store/Database.h"
-#include "pictures/ui/LivePicture.h"
-#include "pictures/ui/PictureRuntime.h"
-#include "pictures/ui/PictureTree.h"
 #include "users/UserFile.h"
 
 #include <QAction>
-#include <QUrl>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 
 class QLabel;

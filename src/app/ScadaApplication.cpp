@@ -8,8 +8,7 @@ ScadaApplication::ScadaApplication(int &argc, char **argv) : QApplication(argc, 
 
 bool ScadaApplication::notify(QObject *receiver, QEvent *event)
 {
-    return deliverGuarded(m_handler, receiver,
-                          [&] { return QApplication::notify(receiver, event); });
+    return deliverGuarded(m_handler, receiver, [&] { return QApplication::notify(receiver, event); });
 }
 
 } // namespace scada

@@ -17,7 +17,8 @@ namespace {
 QString programDirectory(const char *argv0)
 {
     QFileInfo self(QStringLiteral("/proc/self/exe"));
-    QString path = self.exists() ? self.canonicalFilePath() : QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
+    QString path =
+        self.exists() ? self.canonicalFilePath() : QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
     return QFileInfo(path).absolutePath();
 }
 } // namespace

@@ -28,9 +28,18 @@ enum SystemColour : uint32_t {
     SysInfoBk = 24,
 };
 
-constexpr uint32_t systemColour(uint32_t n) { return clSystemBase + n; }
-constexpr bool isNone(uint32_t value) { return value == clNone; }
-constexpr bool isSystemColour(uint32_t value) { return (value & clSystemBase) != 0; }
+constexpr uint32_t systemColour(uint32_t n)
+{
+    return clSystemBase + n;
+}
+constexpr bool isNone(uint32_t value)
+{
+    return value == clNone;
+}
+constexpr bool isSystemColour(uint32_t value)
+{
+    return (value & clSystemBase) != 0;
+}
 
 // The colour a value paints with. System colours resolve to a fixed classic
 // table so that pictures look the same on every desktop; none gives an

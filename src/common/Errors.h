@@ -9,8 +9,7 @@ namespace scada {
 
 class ScadaError : public std::runtime_error {
 public:
-    explicit ScadaError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit ScadaError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
     virtual const char *className() const { return "Exception"; }
 
@@ -18,11 +17,11 @@ private:
     QString m_message;
 };
 
-#define SCADA_DECLARE_ERROR(Name)                                              \
-    class Name : public ScadaError {                                           \
-    public:                                                                    \
-        using ScadaError::ScadaError;                                          \
-        const char *className() const override { return #Name; }               \
+#define SCADA_DECLARE_ERROR(Name)                                                                                      \
+    class Name : public ScadaError {                                                                                   \
+    public:                                                                                                            \
+        using ScadaError::ScadaError;                                                                                  \
+        const char *className() const override { return #Name; }                                                       \
     };
 
 // Database errors (open, create, write, a value out of its field's range).

@@ -20,11 +20,10 @@ QString ExceptionLogTimestamp(const QDateTime &when)
     return text;
 }
 
-QString FormatExceptionLogLine(const QDateTime &when, const QString &className,
-                               const QString &message)
+QString FormatExceptionLogLine(const QDateTime &when, const QString &className, const QString &message)
 {
-    return QLatin1Char('[') + ExceptionLogTimestamp(when) + QStringLiteral("]  ") + className
-           + message + QLatin1Char('\n');
+    return QLatin1Char('[') + ExceptionLogTimestamp(when) + QStringLiteral("]  ") + className + message +
+           QLatin1Char('\n');
 }
 
 bool AppendExceptionLog(const QString &programDir, const QString &line)

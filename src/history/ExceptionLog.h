@@ -21,8 +21,7 @@ QString ExceptionLogPath(const QString &programDir);
 QString ExceptionLogTimestamp(const QDateTime &when);
 
 // One complete log line, line break included.
-QString FormatExceptionLogLine(const QDateTime &when, const QString &className,
-                               const QString &message);
+QString FormatExceptionLogLine(const QDateTime &when, const QString &className, const QString &message);
 
 // Appends one line (UTF-8) to <programDir>/except.txt, creating the file when
 // it is missing. Returns false when the file cannot be opened or written;

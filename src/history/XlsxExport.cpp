@@ -60,7 +60,13 @@ QString SanitizeSheetName(const QString &name, int position, const QStringList &
     QString s = name;
     for (QChar &c : s) {
         switch (c.unicode()) {
-        case '[': case ']': case ':': case '*': case '?': case '/': case '\\':
+        case '[':
+        case ']':
+        case ':':
+        case '*':
+        case '?':
+        case '/':
+        case '\\':
             c = QLatin1Char('_');
             break;
         default:
@@ -114,10 +120,14 @@ XlsxExportResult ExportModelsToXlsx(const QList<NamedModel> &sources, const QStr
                 columns.append(c);
         if (columns.size() > LXW_COL_MAX)
             throw EInOutError(QStringLiteral("Grid %1 has %2 columns; a worksheet holds at most %3.")
-                                  .arg(src.name).arg(columns.size()).arg(LXW_COL_MAX));
+                                  .arg(src.name)
+                                  .arg(columns.size())
+                                  .arg(LXW_COL_MAX));
         if (qint64(m->rowCount()) + 1 > LXW_ROW_MAX)
             throw EInOutError(QStringLiteral("Grid %1 has %2 rows; a worksheet holds at most %3.")
-                                  .arg(src.name).arg(m->rowCount()).arg(LXW_ROW_MAX - 1));
+                                  .arg(src.name)
+                                  .arg(m->rowCount())
+                                  .arg(LXW_ROW_MAX - 1));
         const QString sheet = SanitizeSheetName(src.name, k + 1, result.sheetNames);
         result.sheetNames.append(sheet);
         plans.append({sheet, m, columns});
@@ -136,11 +146,9 @@ XlsxExportResult ExportModelsToXlsx(const QList<NamedModel> &sources, const QStr
         const QByteArray sheetName = plan.sheet.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(book, sheetName.constData());
         if (!ws)
-            throw EFCreateError(QStringLiteral("Cannot add worksheet \"%1\" to \"%2\".")
-                                    .arg(plan.sheet, path));
+            throw EFCreateError(QStringLiteral("Cannot add worksheet \"%1\" to \"%2\".").arg(plan.sheet, path));
         for (int c = 0; c < plan.columns.size(); ++c) {
-            const QByteArray title =
-                cellText(plan.model->headerData(plan.columns.at(c), Qt::Horizontal)).toUtf8();
+            const QByteArray title = cellText(plan.model->headerData(plan.columns.at(c), Qt::Horizontal)).toUtf8();
             worksheet_write_string(ws, 0, lxw_col_t(c), title.constData(), nullptr);
         }
         const int rows = plan.model->rowCount();
@@ -149,8 +157,7 @@ XlsxExportResult ExportModelsToXlsx(const QList<NamedModel> &sources, const QStr
                 const QModelIndex idx = plan.model->index(r, plan.columns.at(c));
                 const QByteArray text = cellText(plan.model->data(idx, Qt::DisplayRole)).toUtf8();
                 if (!text.isEmpty())
-                    worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
-                                           text.constData(), nullptr);
+                    worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), text.constData(), nullptr);
             }
         }
     }
@@ -158,8 +165,8 @@ XlsxExportResult ExportModelsToXlsx(const QList<NamedModel> &sources, const QStr
     const lxw_error err = guard.close();
     if (err != LXW_NO_ERROR) {
         QFile::remove(path);
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\": %2")
-                                .arg(path, QString::fromUtf8(lxw_strerror(err))));
+        throw EFCreateError(
+            QStringLiteral("Cannot write file \"%1\": %2").arg(path, QString::fromUtf8(lxw_strerror(err))));
     }
     result.sheetsWritten = int(plans.size());
     result.fileWritten = true;

@@ -18,17 +18,17 @@ class QAbstractItemModel;
 namespace scada {
 
 struct NamedModel {
-    QString name;                         // worksheet name (a grid's objectName)
-    QAbstractItemModel *model = nullptr;  // nullptr: the data set is closed
-    QList<int> columns;                   // model columns in output order; empty: all
+    QString name;                        // worksheet name (a grid's objectName)
+    QAbstractItemModel *model = nullptr; // nullptr: the data set is closed
+    QList<int> columns;                  // model columns in output order; empty: all
 };
 
 struct XlsxExportResult {
-    int sheetsWritten = 0;     // sheets in the file
-    bool complete = false;     // every source was exported
-    int stoppedAt = -1;        // index of the closed source that ended the export
-    bool fileWritten = false;  // false only when there was nothing to write
-    QStringList sheetNames;    // the names actually used, in order
+    int sheetsWritten = 0;    // sheets in the file
+    bool complete = false;    // every source was exported
+    int stoppedAt = -1;       // index of the closed source that ended the export
+    bool fileWritten = false; // false only when there was nothing to write
+    QStringList sheetNames;   // the names actually used, in order
 };
 
 // Excel's rules for sheet names: at most 31 characters; none of []:*?/\ ;

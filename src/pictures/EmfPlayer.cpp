@@ -109,34 +109,83 @@ struct Rec {
 quint32 minimumSize(quint32 type)
 {
     switch (type) {
-    case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-    case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINETO16: return 28;
-    case EMR_POLYPOLYLINE: case EMR_POLYPOLYGON: case EMR_POLYPOLYLINE16: case EMR_POLYPOLYGON16: return 32;
-    case EMR_SETWINDOWEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETVIEWPORTORGEX:
-    case EMR_MOVETOEX: case EMR_LINETO: return 16;
-    case EMR_SETMAPMODE: case EMR_SETBKMODE: case EMR_SETPOLYFILLMODE: case EMR_SETTEXTALIGN:
-    case EMR_SETTEXTCOLOR: case EMR_SETBKCOLOR: case EMR_RESTOREDC: case EMR_SELECTOBJECT:
-    case EMR_DELETEOBJECT: case EMR_SELECTCLIPPATH: return 12;
-    case EMR_INTERSECTCLIPRECT: case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_CREATEBRUSHINDIRECT: return 24;
-    case EMR_SETWORLDTRANSFORM: return 32;
-    case EMR_MODIFYWORLDTRANSFORM: return 36;
-    case EMR_CREATEPEN: return 28;
-    case EMR_ROUNDRECT: return 32;
-    case EMR_ARC: case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: return 40;
-    case EMR_EXTSELECTCLIPRGN: return 16;
-    case EMR_BITBLT: return 100;
-    case EMR_STRETCHBLT: return 108;
-    case EMR_SETDIBITSTODEVICE: return 76;
-    case EMR_STRETCHDIBITS: return 80;
-    case EMR_EXTCREATEFONTINDIRECTW: return 12 + 92;
-    case EMR_EXTTEXTOUTW: return 76;
-    case EMR_EXTCREATEPEN: return 52;
-    default: return 8;
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16:
+        return 28;
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16:
+        return 32;
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_MOVETOEX:
+    case EMR_LINETO:
+        return 16;
+    case EMR_SETMAPMODE:
+    case EMR_SETBKMODE:
+    case EMR_SETPOLYFILLMODE:
+    case EMR_SETTEXTALIGN:
+    case EMR_SETTEXTCOLOR:
+    case EMR_SETBKCOLOR:
+    case EMR_RESTOREDC:
+    case EMR_SELECTOBJECT:
+    case EMR_DELETEOBJECT:
+    case EMR_SELECTCLIPPATH:
+        return 12;
+    case EMR_INTERSECTCLIPRECT:
+    case EMR_ELLIPSE:
+    case EMR_RECTANGLE:
+    case EMR_CREATEBRUSHINDIRECT:
+        return 24;
+    case EMR_SETWORLDTRANSFORM:
+        return 32;
+    case EMR_MODIFYWORLDTRANSFORM:
+        return 36;
+    case EMR_CREATEPEN:
+        return 28;
+    case EMR_ROUNDRECT:
+        return 32;
+    case EMR_ARC:
+    case EMR_CHORD:
+    case EMR_PIE:
+    case EMR_ARCTO:
+        return 40;
+    case EMR_EXTSELECTCLIPRGN:
+        return 16;
+    case EMR_BITBLT:
+        return 100;
+    case EMR_STRETCHBLT:
+        return 108;
+    case EMR_SETDIBITSTODEVICE:
+        return 76;
+    case EMR_STRETCHDIBITS:
+        return 80;
+    case EMR_EXTCREATEFONTINDIRECTW:
+        return 12 + 92;
+    case EMR_EXTTEXTOUTW:
+        return 76;
+    case EMR_EXTCREATEPEN:
+        return 52;
+    default:
+        return 8;
     }
 }
 
-bool isPoly16(quint32 t) { return t >= EMR_POLYBEZIER16 && t <= EMR_POLYPOLYGON16; }
+bool isPoly16(quint32 t)
+{
+    return t >= EMR_POLYBEZIER16 && t <= EMR_POLYPOLYGON16;
+}
 
 // A device-independent bitmap inside a record: header at offBmi (cbBmi
 // bytes), pixels at offBits (cbBits bytes).
@@ -288,7 +337,9 @@ QImage decodeDib(const Rec &r, quint32 offBmi, quint32 offBits, quint32 usage, c
                 dst[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
                 break;
             }
-            case 24: dst[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+            case 24:
+                dst[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                break;
             default: {
                 const quint32 v = qFromLittleEndian<quint32>(row + 4 * x);
                 dst[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
@@ -312,7 +363,8 @@ bool bitmapFields(const Rec &r, quint32 f[5])
     case EMR_STRETCHDIBITS:
         f[0] = r.u32(48), f[1] = r.u32(52), f[2] = r.u32(56), f[3] = r.u32(60), f[4] = r.u32(64);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -322,15 +374,25 @@ bool checkRecord(const Rec &r, const Limits &limits, qint64 *pixels, QString *wh
     if (r.size < minimumSize(r.type))
         return fail(why, QStringLiteral("record %1 too short").arg(r.type));
     switch (r.type) {
-    case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-    case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16:
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
     case EMR_POLYLINETO16: {
         const quint64 each = isPoly16(r.type) ? 4 : 8;
         if (!r.has(28, quint64(r.u32(24)) * each))
             return fail(why, QStringLiteral("points outside their record"));
         return true;
     }
-    case EMR_POLYPOLYLINE: case EMR_POLYPOLYGON: case EMR_POLYPOLYLINE16: case EMR_POLYPOLYGON16: {
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16: {
         const quint64 each = isPoly16(r.type) ? 4 : 8;
         const quint64 polys = r.u32(24), count = r.u32(28);
         if (!r.has(32, polys * 4 + count * each))
@@ -361,7 +423,10 @@ bool checkRecord(const Rec &r, const Limits &limits, qint64 *pixels, QString *wh
         }
         return true;
     }
-    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_SETDIBITSTODEVICE: case EMR_STRETCHDIBITS: {
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_STRETCHDIBITS: {
         quint32 f[5];
         bitmapFields(r, f);
         if (f[1] == 0 && (r.type == EMR_BITBLT || r.type == EMR_STRETCHBLT))
@@ -374,12 +439,12 @@ bool checkRecord(const Rec &r, const Limits &limits, qint64 *pixels, QString *wh
             return fail(why, QStringLiteral("too many bitmap pixels"));
         return true;
     }
-    default: return true;
+    default:
+        return true;
     }
 }
 
-bool checkAll(const QByteArray &emf, Header *header, QString *why, const Limits &limits,
-              std::vector<Rec> *records)
+bool checkAll(const QByteArray &emf, Header *header, QString *why, const Limits &limits, std::vector<Rec> *records)
 {
     const auto *p = reinterpret_cast<const uchar *>(emf.constData());
     const qint64 n = emf.size();
@@ -423,7 +488,10 @@ bool checkAll(const QByteArray &emf, Header *header, QString *why, const Limits 
     return fail(why, QStringLiteral("no end record"));
 }
 
-QColor colorRef(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor colorRef(quint32 c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 bool finite(const QTransform &t)
 {
@@ -462,8 +530,7 @@ struct DcState {
 class Player {
 public:
     Player(QPainter &p, const Header &h, const QTransform &base, const QRectF &area, const Limits &limits)
-        : m_p(p), m_header(h), m_base(base), m_area(area), m_limits(limits),
-          m_objects(std::max<quint32>(h.handles, 1))
+        : m_p(p), m_header(h), m_base(base), m_area(area), m_limits(limits), m_objects(std::max<quint32>(h.handles, 1))
     {
         m_state.font.setStyleStrategy(QFont::NoFontMerging);
         m_timer.start();
@@ -506,7 +573,11 @@ private:
                 sy = std::copysign(k, sy);
             }
             break;
-        case 2: case 3: case 4: case 5: case 6: {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6: {
             static const double mm[] = {0, 0, 0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
             const QSize dev = m_header.device, mil = m_header.millimetres;
             const double px = dev.width() > 0 && mil.width() > 0 ? double(dev.width()) / mil.width() : 96 / 25.4;
@@ -515,7 +586,8 @@ private:
             sy = -mm[s.mapMode] * py;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return s.world * QTransform::fromTranslate(-s.winOrg.x(), -s.winOrg.y()) * QTransform::fromScale(sx, sy) *
                QTransform::fromTranslate(s.vpOrg.x(), s.vpOrg.y()) * m_base;
@@ -632,7 +704,8 @@ private:
             m_state.cur = path.currentPosition();
             lineTo(path);
             return;
-        default: return;
+        default:
+            return;
         }
     }
 
@@ -717,16 +790,35 @@ private:
     {
         if (index & 0x80000000u) {
             switch (index & 0x7FFFFFFFu) {
-            case 0: m_state.brush = QBrush(Qt::white); break;
-            case 1: m_state.brush = QBrush(QColor(192, 192, 192)); break;
-            case 2: m_state.brush = QBrush(QColor(128, 128, 128)); break;
-            case 3: m_state.brush = QBrush(QColor(64, 64, 64)); break;
-            case 4: m_state.brush = QBrush(Qt::black); break;
-            case 5: m_state.brush = QBrush(Qt::NoBrush); break;
-            case 6: m_state.pen = QPen(QColor(Qt::white), 0); break;
-            case 7: m_state.pen = QPen(QColor(Qt::black), 0); break;
-            case 8: m_state.pen = QPen(Qt::NoPen); break;
-            default: break;
+            case 0:
+                m_state.brush = QBrush(Qt::white);
+                break;
+            case 1:
+                m_state.brush = QBrush(QColor(192, 192, 192));
+                break;
+            case 2:
+                m_state.brush = QBrush(QColor(128, 128, 128));
+                break;
+            case 3:
+                m_state.brush = QBrush(QColor(64, 64, 64));
+                break;
+            case 4:
+                m_state.brush = QBrush(Qt::black);
+                break;
+            case 5:
+                m_state.brush = QBrush(Qt::NoBrush);
+                break;
+            case 6:
+                m_state.pen = QPen(QColor(Qt::white), 0);
+                break;
+            case 7:
+                m_state.pen = QPen(QColor(Qt::black), 0);
+                break;
+            case 8:
+                m_state.pen = QPen(Qt::NoPen);
+                break;
+            default:
+                break;
             }
             return;
         }
@@ -734,14 +826,19 @@ private:
             return;
         const Object &o = m_objects[index];
         switch (o.kind) {
-        case Object::Pen: m_state.pen = o.pen; break;
-        case Object::Brush: m_state.brush = o.brush; break;
+        case Object::Pen:
+            m_state.pen = o.pen;
+            break;
+        case Object::Brush:
+            m_state.brush = o.brush;
+            break;
         case Object::Font:
             m_state.font = o.font;
             m_state.fontHeight = o.fontHeight;
             m_state.escapement = o.escapement;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -759,12 +856,18 @@ private:
     static Qt::PenStyle penStyle(quint32 style)
     {
         switch (style & 0xF) {
-        case 1: return Qt::DashLine;
-        case 2: return Qt::DotLine;
-        case 3: return Qt::DashDotLine;
-        case 4: return Qt::DashDotDotLine;
-        case 5: return Qt::NoPen;
-        default: return Qt::SolidLine;
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        case 5:
+            return Qt::NoPen;
+        default:
+            return Qt::SolidLine;
         }
     }
 
@@ -783,7 +886,7 @@ private:
         if (style == 1)
             return QBrush(Qt::NoBrush);
         if (style == 2) {
-            static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+            static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
             return QBrush(colorRef(colour), hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
         }
@@ -833,14 +936,24 @@ private:
         const double w = fm.horizontalAdvance(s);
         double dx = 0, dy = 0;
         switch (m_state.textAlign & 6) {
-        case 6: dx = -w / 2; break;
-        case 2: dx = -w; break;
-        default: break;
+        case 6:
+            dx = -w / 2;
+            break;
+        case 2:
+            dx = -w;
+            break;
+        default:
+            break;
         }
         switch (m_state.textAlign & 24) {
-        case 24: break;
-        case 8: dy = -fm.descent(); break;
-        default: dy = fm.ascent(); break;
+        case 24:
+            break;
+        case 8:
+            dy = -fm.descent();
+            break;
+        default:
+            dy = fm.ascent();
+            break;
         }
         m_p.save();
         m_p.setTransform(QTransform());
@@ -865,10 +978,10 @@ private:
             dest = QRectF(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
             if (f[1] == 0) {
                 const quint32 rop = r.u32(40);
-                QBrush b = rop == 0x00F00021 ? m_state.brush
-                         : rop == 0x00000042 ? QBrush(Qt::black)
-                         : rop == 0x00FF0062 ? QBrush(Qt::white)
-                                             : QBrush(Qt::NoBrush);
+                QBrush b = rop == 0x00F00021   ? m_state.brush
+                           : rop == 0x00000042 ? QBrush(Qt::black)
+                           : rop == 0x00FF0062 ? QBrush(Qt::white)
+                                               : QBrush(Qt::NoBrush);
                 if (b.style() == Qt::NoBrush)
                     return;
                 QPainterPath path;
@@ -915,29 +1028,51 @@ private:
     {
         DcState &s = m_state;
         switch (r.type) {
-        case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-        case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16:
-        case EMR_POLYLINETO16: poly(r); break;
-        case EMR_POLYPOLYLINE: case EMR_POLYPOLYGON: case EMR_POLYPOLYLINE16: case EMR_POLYPOLYGON16:
+        case EMR_POLYBEZIER:
+        case EMR_POLYGON:
+        case EMR_POLYLINE:
+        case EMR_POLYBEZIERTO:
+        case EMR_POLYLINETO:
+        case EMR_POLYBEZIER16:
+        case EMR_POLYGON16:
+        case EMR_POLYLINE16:
+        case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16:
+            poly(r);
+            break;
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE16:
+        case EMR_POLYPOLYGON16:
             polyPoly(r);
             break;
         case EMR_SETWINDOWEXTEX:
             if (r.i32(8) != 0 && r.i32(12) != 0)
                 s.winExt = QSizeF(r.i32(8), r.i32(12));
             break;
-        case EMR_SETWINDOWORGEX: s.winOrg = pt(r, 8); break;
+        case EMR_SETWINDOWORGEX:
+            s.winOrg = pt(r, 8);
+            break;
         case EMR_SETVIEWPORTEXTEX:
             if (r.i32(8) != 0 && r.i32(12) != 0)
                 s.vpExt = QSizeF(r.i32(8), r.i32(12));
             break;
-        case EMR_SETVIEWPORTORGEX: s.vpOrg = pt(r, 8); break;
+        case EMR_SETVIEWPORTORGEX:
+            s.vpOrg = pt(r, 8);
+            break;
         case EMR_SETMAPMODE:
             if (r.u32(8) >= 1 && r.u32(8) <= 8)
                 s.mapMode = int(r.u32(8));
             break;
-        case EMR_SETPOLYFILLMODE: s.fillRule = r.u32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
-        case EMR_SETTEXTALIGN: s.textAlign = r.u32(8); break;
-        case EMR_SETTEXTCOLOR: s.textColor = colorRef(r.u32(8)); break;
+        case EMR_SETPOLYFILLMODE:
+            s.fillRule = r.u32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+            break;
+        case EMR_SETTEXTALIGN:
+            s.textAlign = r.u32(8);
+            break;
+        case EMR_SETTEXTCOLOR:
+            s.textColor = colorRef(r.u32(8));
+            break;
         case EMR_MOVETOEX:
             s.cur = pt(r, 8);
             if (m_inPath) {
@@ -1007,7 +1142,9 @@ private:
                 s.world = next;
             break;
         }
-        case EMR_SELECTOBJECT: selectObject(r.u32(8)); break;
+        case EMR_SELECTOBJECT:
+            selectObject(r.u32(8));
+            break;
         case EMR_CREATEPEN:
             if (Object *o = slot(r.u32(8))) {
                 *o = Object();
@@ -1033,7 +1170,9 @@ private:
             if (Object *o = slot(r.u32(8)))
                 *o = Object();
             break;
-        case EMR_EXTCREATEFONTINDIRECTW: font(r); break;
+        case EMR_EXTCREATEFONTINDIRECTW:
+            font(r);
+            break;
         case EMR_RECTANGLE: {
             QPainterPath path;
             path.addRect(box(r, 8));
@@ -1052,12 +1191,19 @@ private:
             shape(path, true, true);
             break;
         }
-        case EMR_ARC: case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: arc(r); break;
+        case EMR_ARC:
+        case EMR_CHORD:
+        case EMR_PIE:
+        case EMR_ARCTO:
+            arc(r);
+            break;
         case EMR_BEGINPATH:
             m_inPath = true;
             m_path = QPainterPath();
             break;
-        case EMR_ENDPATH: m_inPath = false; break;
+        case EMR_ENDPATH:
+            m_inPath = false;
+            break;
         case EMR_ABORTPATH:
             m_inPath = false;
             m_path = QPainterPath();
@@ -1083,9 +1229,17 @@ private:
                 m_path = QPainterPath();
             }
             break;
-        case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_SETDIBITSTODEVICE: case EMR_STRETCHDIBITS: bitmap(r); break;
-        case EMR_EXTTEXTOUTW: text(r); break;
-        default: break;
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT:
+        case EMR_SETDIBITSTODEVICE:
+        case EMR_STRETCHDIBITS:
+            bitmap(r);
+            break;
+        case EMR_EXTTEXTOUTW:
+            text(r);
+            break;
+        default:
+            break;
         }
     }
 
@@ -1124,9 +1278,9 @@ QImage Render(const QByteArray &emf, const Limits &limits)
     if (img.isNull())
         return {};
     img.fill(Qt::transparent);
-    const QTransform base = QTransform::fromTranslate(-h.bounds.left(), -h.bounds.top()) *
-                            QTransform::fromScale(double(size.width()) / natural.width(),
-                                                  double(size.height()) / natural.height());
+    const QTransform base =
+        QTransform::fromTranslate(-h.bounds.left(), -h.bounds.top()) *
+        QTransform::fromScale(double(size.width()) / natural.width(), double(size.height()) / natural.height());
     bool ok;
     {
         QPainter p(&img);

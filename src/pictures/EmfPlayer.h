@@ -33,16 +33,15 @@ struct Limits {
 };
 
 struct Header {
-    QRect bounds;     // device units of the reference device
-    QSize device;     // reference device in pixels
+    QRect bounds;      // device units of the reference device
+    QSize device;      // reference device in pixels
     QSize millimetres; // and in millimetres
     quint32 handles = 0;
 };
 
 // Checks the whole metafile; on success fills header. why (optional)
 // receives the first fault.
-bool Check(const QByteArray &emf, Header *header = nullptr, QString *why = nullptr,
-           const Limits &limits = Limits());
+bool Check(const QByteArray &emf, Header *header = nullptr, QString *why = nullptr, const Limits &limits = Limits());
 
 // Renders the metafile into an image of its natural size (scaled down to
 // fit maxImageSide). A null image when the metafile is not sound or the

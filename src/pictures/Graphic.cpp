@@ -65,15 +65,22 @@ Graphic &Graphic::operator=(const Graphic &other)
 }
 Graphic::~Graphic() = default;
 
-Graphic Graphic::fromImage(const QImage &img) { return Graphic(Bitmap, encodeBmp(img)); }
+Graphic Graphic::fromImage(const QImage &img)
+{
+    return Graphic(Bitmap, encodeBmp(img));
+}
 
 const char *Graphic::kindName() const
 {
     switch (m_kind) {
-    case Bitmap: return "bitmap";
-    case Metafile: return "metafile";
-    case Icon: return "icon";
-    default: return "none";
+    case Bitmap:
+        return "bitmap";
+    case Metafile:
+        return "metafile";
+    case Icon:
+        return "icon";
+    default:
+        return "none";
     }
 }
 
@@ -135,7 +142,10 @@ bool peekEmfHeader(const ByteReader &r)
     return h.size() == 52 && le32(h, 0) == 1 && h.mid(40, 4) == " EMF";
 }
 
-bool peekBmpHeader(const ByteReader &r) { return r.peekBytes(2) == "BM"; }
+bool peekBmpHeader(const ByteReader &r)
+{
+    return r.peekBytes(2) == "BM";
+}
 
 QByteArray readEmf(ByteReader &r)
 {
@@ -222,7 +232,7 @@ QByteArray header(int width, int height, uint32_t totalBytes, uint32_t records)
     put16(b, 0);
     put32(b, 0); // description
     put32(b, 0);
-    put32(b, 0); // palette entries
+    put32(b, 0);    // palette entries
     put32(b, 1024); // reference device in pixels
     put32(b, 768);
     put32(b, 271); // and millimetres

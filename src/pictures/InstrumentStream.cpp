@@ -16,9 +16,28 @@ namespace {
 constexpr uint32_t kMaxBlock = 64 * 1024 * 1024;
 
 enum ValueType : uint8_t {
-    vaNull = 0, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue,
-    vaBinary, vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString,
-    vaInt64, vaUTF8String, vaDouble
+    vaNull = 0,
+    vaList,
+    vaInt8,
+    vaInt16,
+    vaInt32,
+    vaExtended,
+    vaString,
+    vaIdent,
+    vaFalse,
+    vaTrue,
+    vaBinary,
+    vaSet,
+    vaLString,
+    vaNil,
+    vaCollection,
+    vaSingle,
+    vaCurrency,
+    vaDate,
+    vaWString,
+    vaInt64,
+    vaUTF8String,
+    vaDouble
 };
 
 QString shortString(ByteReader &r)
@@ -72,10 +91,7 @@ private:
         return true;
     }
     // A count of elements that each need at least minBytes.
-    bool count(quint32 &n, qint64 minBytes)
-    {
-        return u32(n) && qint64(n) * minBytes <= m_n - m_at;
-    }
+    bool count(quint32 &n, qint64 minBytes) { return u32(n) && qint64(n) * minBytes <= m_n - m_at; }
     bool string()
     {
         quint32 n;
@@ -120,17 +136,24 @@ private:
         if (!u32(type) || !take(1)) // type, null flag
             return false;
         switch (type) {
-        case QMetaType::UnknownType: return true;
-        case QMetaType::Bool: return take(1);
-        case QMetaType::QChar: return take(2);
+        case QMetaType::UnknownType:
+            return true;
+        case QMetaType::Bool:
+            return take(1);
+        case QMetaType::QChar:
+            return take(2);
         case QMetaType::Int:
-        case QMetaType::UInt: return take(4);
+        case QMetaType::UInt:
+            return take(4);
         case QMetaType::Float: // written in double precision
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-        case QMetaType::Double: return take(8);
-        case QMetaType::QString: return string();
-        case QMetaType::QByteArray: return byteArray();
+        case QMetaType::Double:
+            return take(8);
+        case QMetaType::QString:
+            return string();
+        case QMetaType::QByteArray:
+            return byteArray();
         case QMetaType::QStringList: {
             quint32 n;
             if (!count(n, 4))
@@ -140,9 +163,12 @@ private:
                     return false;
             return true;
         }
-        case QMetaType::QVariantList: return list(depth);
-        case QMetaType::QVariantMap: return map(depth);
-        default: return false;
+        case QMetaType::QVariantList:
+            return list(depth);
+        case QMetaType::QVariantMap:
+            return map(depth);
+        default:
+            return false;
         }
     }
 
@@ -180,7 +206,8 @@ QVariant readValue(ByteReader &r)
     const uint8_t t = r.u8();
     switch (t) {
     case vaNull:
-    case vaNil: return {};
+    case vaNil:
+        return {};
     case vaList: {
         QVariantList list;
         while (r.peek() != vaNull) {
@@ -191,18 +218,22 @@ QVariant readValue(ByteReader &r)
         r.u8();
         return list;
     }
-    case vaInt8: return int(r.i8());
-    case vaInt16: return int(r.i16());
-    case vaInt32: return int(r.i32());
-    case vaExtended: return extended(r);
+    case vaInt8:
+        return int(r.i8());
+    case vaInt16:
+        return int(r.i16());
+    case vaInt32:
+        return int(r.i32());
+    case vaExtended:
+        return extended(r);
     case vaString:
     case vaIdent: {
         const QString s = shortString(r);
         if (t == vaIdent && s.startsWith(QStringLiteral("cl"))) {
-            static const QVariantMap colours{{"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000},
-                                             {"clOlive", 0x008080}, {"clNavy", 0x800000},   {"clPurple", 0x800080},
-                                             {"clTeal", 0x808000},  {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
-                                             {"clRed", 0x0000FF},   {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
+            static const QVariantMap colours{{"clBlack", 0x000000}, {"clMaroon", 0x000080},  {"clGreen", 0x008000},
+                                             {"clOlive", 0x008080}, {"clNavy", 0x800000},    {"clPurple", 0x800080},
+                                             {"clTeal", 0x808000},  {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},
+                                             {"clRed", 0x0000FF},   {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
                                              {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
                                              {"clWhite", 0xFFFFFF}, {"clNone", int(clNone)}};
             if (colours.contains(s))
@@ -210,8 +241,10 @@ QVariant readValue(ByteReader &r)
         }
         return s;
     }
-    case vaFalse: return false;
-    case vaTrue: return true;
+    case vaFalse:
+        return false;
+    case vaTrue:
+        return true;
     case vaBinary: {
         const uint32_t n = r.u32();
         if (qsizetype(n) > r.remaining())
@@ -253,13 +286,15 @@ QVariant readValue(ByteReader &r)
         r.u8();
         return items;
     }
-    case vaSingle: return double(r.f32());
+    case vaSingle:
+        return double(r.f32());
     case vaCurrency: {
         const int64_t v = int64_t(r.u32()) | (int64_t(r.u32()) << 32);
         return double(v) / 10000.0;
     }
     case vaDate:
-    case vaDouble: return r.f64();
+    case vaDouble:
+        return r.f64();
     case vaWString: {
         const uint32_t n = r.u32();
         if (qsizetype(n) * 2 > r.remaining())
@@ -272,7 +307,8 @@ QVariant readValue(ByteReader &r)
         const uint64_t hi = r.u32();
         return qlonglong(lo | (hi << 32));
     }
-    default: throw EReadError(QStringLiteral("Unknown value type %1 in component stream").arg(t));
+    default:
+        throw EReadError(QStringLiteral("Unknown value type %1 in component stream").arg(t));
     }
 }
 

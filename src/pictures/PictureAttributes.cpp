@@ -7,7 +7,10 @@ namespace scada {
 
 namespace {
 
-QJsonValue colour(uint32_t v) { return qint64(v); }
+QJsonValue colour(uint32_t v)
+{
+    return qint64(v);
+}
 
 QJsonObject graphicJson(const Graphic &g)
 {

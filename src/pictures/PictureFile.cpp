@@ -15,7 +15,10 @@ QSize PageToPixels(int32_t pageWidth, int32_t pageHeight)
     return QSize(px(pageWidth), px(pageHeight));
 }
 
-QSize PictureDocument::AreaSize() const { return PageToPixels(PageWidth, PageHeight); }
+QSize PictureDocument::AreaSize() const
+{
+    return PageToPixels(PageWidth, PageHeight);
+}
 
 TfrView *PictureDocument::Add(int typeCode)
 {

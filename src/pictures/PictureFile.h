@@ -41,11 +41,9 @@ using ObjectSetup = std::function<void(TfrView &)>;
 // errors and reading goes on at the current position; a type code without a
 // class, or a record after which the position is lost, ends reading after
 // its message. Reading also ends at the end of the data.
-PictureDocument ReadPicture(const QByteArray &data, QStringList *errors = nullptr,
-                            const ObjectSetup &setup = {});
+PictureDocument ReadPicture(const QByteArray &data, QStringList *errors = nullptr, const ObjectSetup &setup = {});
 // Reads a picture file; EInOutError when it cannot be opened.
-PictureDocument ReadPictureFile(const QString &path, QStringList *errors = nullptr,
-                                const ObjectSetup &setup = {});
+PictureDocument ReadPictureFile(const QString &path, QStringList *errors = nullptr, const ObjectSetup &setup = {});
 
 // Writes a picture in the current layout (version 24).
 QByteArray WritePicture(const PictureDocument &doc);

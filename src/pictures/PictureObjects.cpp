@@ -9,7 +9,10 @@
 
 namespace scada {
 
-int roundEven(double v) { return int(std::nearbyint(v)); }
+int roundEven(double v)
+{
+    return int(std::nearbyint(v));
+}
 
 namespace {
 
@@ -128,7 +131,10 @@ QRect BoundedRect(qint64 left, qint64 top, qint64 right, qint64 bottom)
 
 // ---- TfrMemoView ----------------------------------------------------------
 
-TfrMemoView::TfrMemoView() : TfrView(gtMemo, QStringLiteral("Memo")) { Options = 2; }
+TfrMemoView::TfrMemoView() : TfrView(gtMemo, QStringLiteral("Memo"))
+{
+    Options = 2;
+}
 
 void TfrMemoView::CopyFrom(const TfrView &other)
 {
@@ -148,7 +154,10 @@ void TfrMemoView::CopyFrom(const TfrView &other)
 
 // ---- TfrPictureView -------------------------------------------------------
 
-TfrPictureView::TfrPictureView() : TfrView(gtPicture, QStringLiteral("Picture")) { Options = 5; }
+TfrPictureView::TfrPictureView() : TfrView(gtPicture, QStringLiteral("Picture"))
+{
+    Options = 5;
+}
 
 void TfrPictureView::CopyFrom(const TfrView &other)
 {
@@ -159,7 +168,10 @@ void TfrPictureView::CopyFrom(const TfrView &other)
 
 // ---- TfrLineView ----------------------------------------------------------
 
-TfrLineView::TfrLineView() : TfrView(gtLine, QStringLiteral("Line")) { Border = 4; }
+TfrLineView::TfrLineView() : TfrView(gtLine, QStringLiteral("Line"))
+{
+    Border = 4;
+}
 
 void TfrLineView::Normalise()
 {
@@ -185,7 +197,10 @@ QRegion TfrLineView::ClipRegion(bool enlarged) const
 
 // ---- TfrYxView ------------------------------------------------------------
 
-TfrYxView::TfrYxView() : TfrView(gtYx, QStringLiteral("YX")) { Options = 5; }
+TfrYxView::TfrYxView() : TfrView(gtYx, QStringLiteral("YX"))
+{
+    Options = 5;
+}
 
 void TfrYxView::CopyFrom(const TfrView &other)
 {
@@ -199,7 +214,10 @@ void TfrYxView::CopyFrom(const TfrView &other)
 
 // ---- TfrHotView -----------------------------------------------------------
 
-TfrHotView::TfrHotView() : TfrView(gtHot, QStringLiteral("Hot")) { Options = 2; }
+TfrHotView::TfrHotView() : TfrView(gtHot, QStringLiteral("Hot"))
+{
+    Options = 2;
+}
 
 void TfrHotView::CopyFrom(const TfrView &other)
 {
@@ -214,9 +232,9 @@ void TfrHotView::CopyFrom(const TfrView &other)
 
 QString InstrumentClassName(int kind)
 {
-    static const char *names[] = {"TiSwitchRocker", "TiSwitchRotary", "TiAngularLogGauge", "TiKnob",
-                                  "TiTank", "TiSevenSegmentAnalog", "TiOdometer", "TiThermometer",
-                                  "TiXYPlot", "TiLedBar", "TiLedRound", "TiAnalogDisplay"};
+    static const char *names[] = {"TiSwitchRocker",       "TiSwitchRotary", "TiAngularLogGauge", "TiKnob",   "TiTank",
+                                  "TiSevenSegmentAnalog", "TiOdometer",     "TiThermometer",     "TiXYPlot", "TiLedBar",
+                                  "TiLedRound",           "TiAnalogDisplay"};
     if (kind < 0 || kind > 11)
         return {};
     return QString::fromLatin1(names[kind]);
@@ -236,7 +254,10 @@ void TfrIoCompView::CopyFrom(const TfrView &other)
 
 // ---- TfrFtuView -----------------------------------------------------------
 
-TfrFtuView::TfrFtuView() : TfrView(gtFtu, QStringLiteral("Ftu")) { Options = 2; }
+TfrFtuView::TfrFtuView() : TfrView(gtFtu, QStringLiteral("Ftu"))
+{
+    Options = 2;
+}
 
 void TfrFtuView::CopyFrom(const TfrView &other)
 {
@@ -251,7 +272,10 @@ void TfrFtuView::CopyFrom(const TfrView &other)
 
 // ---- TfrWmfView -----------------------------------------------------------
 
-TfrWmfView::TfrWmfView() : TfrView(gtWmf, QStringLiteral("Wmf")) { Options = 5; }
+TfrWmfView::TfrWmfView() : TfrView(gtWmf, QStringLiteral("Wmf"))
+{
+    Options = 5;
+}
 
 void TfrWmfView::CopyFrom(const TfrView &other)
 {
@@ -262,7 +286,10 @@ void TfrWmfView::CopyFrom(const TfrView &other)
 
 // ---- TfrVideoView ---------------------------------------------------------
 
-TfrVideoView::TfrVideoView() : TfrView(gtVideo, QStringLiteral("Video")) { Options = 2; }
+TfrVideoView::TfrVideoView() : TfrView(gtVideo, QStringLiteral("Video"))
+{
+    Options = 2;
+}
 
 void TfrVideoView::CopyFrom(const TfrView &other)
 {
@@ -276,7 +303,10 @@ void TfrVideoView::CopyFrom(const TfrView &other)
 
 // ---- TfrYmView ------------------------------------------------------------
 
-TfrYmView::TfrYmView() : TfrView(gtYm, QString::fromUtf8("遥脉")) { Options = 2; }
+TfrYmView::TfrYmView() : TfrView(gtYm, QString::fromUtf8("遥脉"))
+{
+    Options = 2;
+}
 
 void TfrYmView::CopyFrom(const TfrView &other)
 {
@@ -290,16 +320,19 @@ void TfrYmView::CopyFrom(const TfrView &other)
 
 // ---- TfrOLEView -----------------------------------------------------------
 
-TfrOLEView::TfrOLEView() : TfrView(gtOle, QStringLiteral("Ole")) { Options = 1; }
+TfrOLEView::TfrOLEView() : TfrView(gtOle, QStringLiteral("Ole"))
+{
+    Options = 1;
+}
 
 // ---- TfrRunChartView ------------------------------------------------------
 
 TfrRunChartView::TfrRunChartView() : TfrView(gtRunChart, QStringLiteral("RunChart"))
 {
     Options |= 0x8000;
-    const uint32_t defaults[12] = {255,      65280,    0xFFFF,   0xFF0000,
+    const uint32_t defaults[12] = {255,      65280,           0xFFFF,          0xFF0000,
                                    0xFFFF00, systemColour(1), systemColour(3), systemColour(24),
-                                   0xFF00FF, 0x800080, 0x800000, 0x8080};
+                                   0xFF00FF, 0x800080,        0x800000,        0x8080};
     std::copy(std::begin(defaults), std::end(defaults), ChannelColors);
 }
 
@@ -324,7 +357,10 @@ void TfrRunChartView::CopyFrom(const TfrView &other)
 
 // ---- TfrGifView -----------------------------------------------------------
 
-TfrGifView::TfrGifView() : TfrView(gtGif, QStringLiteral("Gif")) { Options = 2; }
+TfrGifView::TfrGifView() : TfrView(gtGif, QStringLiteral("Gif"))
+{
+    Options = 2;
+}
 
 void TfrGifView::CopyFrom(const TfrView &other)
 {
@@ -366,21 +402,50 @@ std::unique_ptr<TfrView> CreateObject(int typeCode)
 {
     std::unique_ptr<TfrView> v;
     switch (typeCode) {
-    case gtMemo: v = std::make_unique<TfrMemoView>(); break;
-    case gtPicture: v = std::make_unique<TfrPictureView>(); break;
-    case gtLine: v = std::make_unique<TfrLineView>(); break;
-    case gtYx: v = std::make_unique<TfrYxView>(); break;
-    case gtHot: v = std::make_unique<TfrHotView>(); break;
-    case gtRunChart: v = std::make_unique<TfrRunChartView>(); break;
-    case gtIoComp: v = std::make_unique<TfrIoCompView>(); break;
-    case gtFtu: v = std::make_unique<TfrFtuView>(); break;
-    case gtGif: v = std::make_unique<TfrGifView>(); break;
-    case gtNewShape: v = std::make_unique<TfrNewShapeView>(); break;
-    case gtWmf: v = std::make_unique<TfrWmfView>(); break;
-    case gtVideo: v = std::make_unique<TfrVideoView>(); break;
-    case gtYm: v = std::make_unique<TfrYmView>(); break;
-    case gtOle: v = std::make_unique<TfrOLEView>(); break;
-    default: return nullptr;
+    case gtMemo:
+        v = std::make_unique<TfrMemoView>();
+        break;
+    case gtPicture:
+        v = std::make_unique<TfrPictureView>();
+        break;
+    case gtLine:
+        v = std::make_unique<TfrLineView>();
+        break;
+    case gtYx:
+        v = std::make_unique<TfrYxView>();
+        break;
+    case gtHot:
+        v = std::make_unique<TfrHotView>();
+        break;
+    case gtRunChart:
+        v = std::make_unique<TfrRunChartView>();
+        break;
+    case gtIoComp:
+        v = std::make_unique<TfrIoCompView>();
+        break;
+    case gtFtu:
+        v = std::make_unique<TfrFtuView>();
+        break;
+    case gtGif:
+        v = std::make_unique<TfrGifView>();
+        break;
+    case gtNewShape:
+        v = std::make_unique<TfrNewShapeView>();
+        break;
+    case gtWmf:
+        v = std::make_unique<TfrWmfView>();
+        break;
+    case gtVideo:
+        v = std::make_unique<TfrVideoView>();
+        break;
+    case gtYm:
+        v = std::make_unique<TfrYmView>();
+        break;
+    case gtOle:
+        v = std::make_unique<TfrOLEView>();
+        break;
+    default:
+        return nullptr;
     }
     v->ObjectId = g_nextObjectId++;
     return v;

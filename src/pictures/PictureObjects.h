@@ -280,7 +280,7 @@ public:
     uint32_t OnlineColor = 65280;
     uint32_t OfflineColor = systemColour(SysInactiveCaption);
     uint32_t ErrorColor = 255;
-    Graphic Symbol; // a bitmap or nothing
+    Graphic Symbol;    // a bitmap or nothing
     int UnitState = 0; // runtime: 0 not polled, 1 on line, 2 error
 
     void Paint(PaintContext &ctx) override;

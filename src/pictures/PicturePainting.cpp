@@ -4,9 +4,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEngine>
 #include <cmath>
 
 namespace scada {
@@ -15,7 +15,10 @@ namespace {
 
 // ---- painting helpers -----------------------------------------------------
 
-QColor paintColour(uint32_t v) { return toQColor(v); }
+QColor paintColour(uint32_t v)
+{
+    return toQColor(v);
+}
 
 void fillRect(QPainter &p, const QRect &r, uint32_t colour)
 {
@@ -36,7 +39,10 @@ QPen solidPen(uint32_t colour, int width)
 
 // A platform shape over (l, t)-(r, b) with exclusive right and bottom,
 // outlined with a 1-pixel pen.
-QRect shapeRect(int l, int t, int r, int b) { return QRect(l, t, qMax(0, r - l - 1), qMax(0, b - t - 1)); }
+QRect shapeRect(int l, int t, int r, int b)
+{
+    return QRect(l, t, qMax(0, r - l - 1), qMax(0, b - t - 1));
+}
 
 void drawTextAt(QPainter &p, int x, int y, const QString &text)
 {
@@ -396,7 +402,10 @@ void TfrHotView::Paint(PaintContext &ctx)
 
 // ---- TfrIoCompView --------------------------------------------------------
 
-void TfrIoCompView::SetInstrumentPainter(InstrumentPainter painter) { instrumentPainter() = std::move(painter); }
+void TfrIoCompView::SetInstrumentPainter(InstrumentPainter painter)
+{
+    instrumentPainter() = std::move(painter);
+}
 
 void TfrIoCompView::Paint(PaintContext &ctx)
 {
@@ -629,12 +638,23 @@ void TfrNewShapeView::Paint(PaintContext &ctx)
         }
     } else {
         switch (ShapeKind) {
-        case 3: paintPanel(canvas, objectRect, 191, 10, 10, false, false); break;
-        case 4: paintPanel(canvas, objectRect, 179, 10, 10, false, false); break;
-        case 5: paintPanel(canvas, objectRect, 179, 6, 25, true, false); break;
-        case 6: paintPanel(canvas, objectRect, 179, 10, 10, false, true); break;
-        case 7: paintPanel(canvas, objectRect, 191, 10, 25, true, false); break;
-        default: break;
+        case 3:
+            paintPanel(canvas, objectRect, 191, 10, 10, false, false);
+            break;
+        case 4:
+            paintPanel(canvas, objectRect, 179, 10, 10, false, false);
+            break;
+        case 5:
+            paintPanel(canvas, objectRect, 179, 6, 25, true, false);
+            break;
+        case 6:
+            paintPanel(canvas, objectRect, 179, 10, 10, false, true);
+            break;
+        case 7:
+            paintPanel(canvas, objectRect, 191, 10, 25, true, false);
+            break;
+        default:
+            break;
         }
     }
     EndPaint(ctx);

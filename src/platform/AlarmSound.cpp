@@ -61,8 +61,7 @@ QString soundIn(const QString &folder)
     const QString exact = dir.filePath(QStringLiteral("Sound.wav"));
     if (QFileInfo(exact).isFile())
         return exact;
-    const QStringList any = dir.entryList({QStringLiteral("sound.wav")}, QDir::Files | QDir::Readable,
-                                          QDir::Name);
+    const QStringList any = dir.entryList({QStringLiteral("sound.wav")}, QDir::Files | QDir::Readable, QDir::Name);
     return any.isEmpty() ? QString() : dir.filePath(any.front());
 }
 } // namespace

@@ -89,7 +89,8 @@ inline const char *kSystemSoundFolder = "/usr/share/sounds";
 // "Sound.wav" in the current directory, then in the program directory, then
 // in the system sound folder (a name differing only in letter case also
 // counts); empty when there is none.
-QString FindAlarmSoundFile(const QString &programDir, const QString &systemFolder = QString::fromLatin1(kSystemSoundFolder));
+QString FindAlarmSoundFile(const QString &programDir,
+                           const QString &systemFolder = QString::fromLatin1(kSystemSoundFolder));
 
 // Prepares the alarm sound at start-up: no file shows "Not find sound.wav
 // file!" and leaves the player closed; a file with an audio output opens it.

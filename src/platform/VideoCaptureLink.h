@@ -9,8 +9,7 @@ namespace scada {
 
 class VideoCaptureLink {
 public:
-    explicit VideoCaptureLink(QString serverName = QStringLiteral("Video Capture"))
-        : m_server(std::move(serverName)) {}
+    explicit VideoCaptureLink(QString serverName = QStringLiteral("Video Capture")) : m_server(std::move(serverName)) {}
     virtual ~VideoCaptureLink() = default;
 
     QString serverName() const { return m_server; }

@@ -117,7 +117,10 @@ DataQuery::DataQuery(const QString &objectName, const QString &sql, const QSqlDa
     m_positionalSql += sql.mid(last);
 }
 
-QStringList DataQuery::paramNames() const { return m_names; }
+QStringList DataQuery::paramNames() const
+{
+    return m_names;
+}
 
 void DataQuery::setParam(const QString &name, const QVariant &value)
 {
@@ -127,7 +130,10 @@ void DataQuery::setParam(const QString &name, const QVariant &value)
     m_values.insert(key, value);
 }
 
-QVariant DataQuery::param(const QString &name) const { return m_values.value(name.toLower()); }
+QVariant DataQuery::param(const QString &name) const
+{
+    return m_values.value(name.toLower());
+}
 
 void DataQuery::open()
 {
@@ -166,8 +172,8 @@ TDataModule1::TDataModule1(Database &db, QObject *parent) : QObject(parent)
                                 c, this);
     YmQuery = new DataQuery(
         QStringLiteral("YmQuery"),
-        QStringLiteral("SELECT * FROM YmDataTable Where Station=:StationName and FtuName=:aFtuName and RiQi=:Dates"),
-        c, this);
+        QStringLiteral("SELECT * FROM YmDataTable Where Station=:StationName and FtuName=:aFtuName and RiQi=:Dates"), c,
+        this);
 }
 
 } // namespace scada

@@ -21,8 +21,7 @@ class DataTable : public QSqlTableModel {
     Q_OBJECT
 public:
     // tableName may carry the ".db" suffix ("YCTable.db").
-    DataTable(const QString &objectName, const QString &tableName, const QSqlDatabase &db,
-              QObject *parent = nullptr);
+    DataTable(const QString &objectName, const QString &tableName, const QSqlDatabase &db, QObject *parent = nullptr);
 
     QString tableName() const { return m_tableName; }
     // Points the dataset at another table; closes it first.
@@ -72,8 +71,8 @@ public:
 private:
     QString m_sql;
     QString m_positionalSql;
-    QStringList m_order;           // parameter of each "?" (lower case)
-    QStringList m_names;           // as written, first use order
+    QStringList m_order;               // parameter of each "?" (lower case)
+    QStringList m_names;               // as written, first use order
     QHash<QString, QVariant> m_values; // key: lower case
     QSqlDatabase m_db;
     bool m_open = false;

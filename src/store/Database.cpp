@@ -21,7 +21,10 @@ std::atomic<int> g_connectionCounter{0};
 const char *kDateFormat = "yyyy-MM-dd";
 const char *kTimeFormat = "HH:mm:ss";
 
-QString shown(const QVariant &v) { return v.toString(); }
+QString shown(const QVariant &v)
+{
+    return v.toString();
+}
 
 bool isEmptyValue(const QVariant &v)
 {
@@ -95,11 +98,16 @@ QVariant toWhole(const FieldDef &f, const QVariant &v, qint64 lo, qint64 hi)
 QVariant untypedStorage(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(kDateFormat);
-    case QMetaType::QTime: return value.toTime().toString(kTimeFormat);
-    case QMetaType::QDateTime: return value.toDateTime().toString(Qt::ISODate);
-    case QMetaType::Bool: return value.toBool() ? 1 : 0;
-    default: return value;
+    case QMetaType::QDate:
+        return value.toDate().toString(kDateFormat);
+    case QMetaType::QTime:
+        return value.toTime().toString(kTimeFormat);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
     }
 }
 
@@ -111,8 +119,7 @@ QVariant untypedStorage(const QVariant &value)
 } // namespace
 
 Database::Database(const QString &programDir)
-    : m_programDir(QDir::cleanPath(programDir)),
-      m_dir(QDir::cleanPath(programDir) + QStringLiteral("/Table")),
+    : m_programDir(QDir::cleanPath(programDir)), m_dir(QDir::cleanPath(programDir) + QStringLiteral("/Table")),
       m_connection(QStringLiteral("scada.store.%1").arg(++g_connectionCounter))
 {
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -124,9 +131,15 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QString Database::filePath() const { return m_dir + QStringLiteral("/DuvUrovuDe.sqlite"); }
+QString Database::filePath() const
+{
+    return m_dir + QStringLiteral("/DuvUrovuDe.sqlite");
+}
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connection, false); }
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
 
 bool Database::driverAvailable()
 {
@@ -190,7 +203,10 @@ bool Database::open()
     return true;
 }
 
-bool Database::isOpen() const { return connection().isOpen(); }
+bool Database::isOpen() const
+{
+    return connection().isOpen();
+}
 
 void Database::close()
 {
@@ -257,8 +273,7 @@ void Database::createTableLike(const QString &source, const QString &newName)
     if (paren < 0)
         throw EDBEngineError(QStringLiteral("Cannot read the layout of ") + source);
     q = QSqlQuery();
-    exec(QStringLiteral("CREATE TABLE ") + QuoteIdentifier(StripDbSuffix(newName)) + QLatin1Char(' ') +
-         sql.mid(paren));
+    exec(QStringLiteral("CREATE TABLE ") + QuoteIdentifier(StripDbSuffix(newName)) + QLatin1Char(' ') + sql.mid(paren));
     schemaChanged();
 }
 
@@ -270,7 +285,10 @@ void Database::dropTable(const QString &name)
     schemaChanged();
 }
 
-void Database::invalidateLayouts() const { schemaChanged(); }
+void Database::invalidateLayouts() const
+{
+    schemaChanged();
+}
 
 void Database::schemaChanged() const
 {
@@ -307,7 +325,10 @@ void Database::setBusyTimeout(int ms)
     m_busyTimeout = ms;
 }
 
-void Database::emptyTable(const QString &name) { remove(name); }
+void Database::emptyTable(const QString &name)
+{
+    remove(name);
+}
 
 TableDef Database::layout(const QString &name) const
 {
@@ -348,15 +369,17 @@ QVariant Database::toStorage(const FieldDef &f, const QVariant &value)
         return QVariant();
     switch (f.type) {
     case FieldType::String: {
-        QString s = value.typeId() == QMetaType::QDate ? value.toDate().toString(kDateFormat)
+        QString s = value.typeId() == QMetaType::QDate   ? value.toDate().toString(kDateFormat)
                     : value.typeId() == QMetaType::QTime ? value.toTime().toString(kTimeFormat)
                                                          : value.toString();
         if (f.size > 0 && s.size() > f.size)
             s.truncate(f.size);
         return s;
     }
-    case FieldType::Int16: return toWhole(f, value, -32768, 32767);
-    case FieldType::Int32: return toWhole(f, value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case FieldType::Int16:
+        return toWhole(f, value, -32768, 32767);
+    case FieldType::Int32:
+        return toWhole(f, value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     case FieldType::Float: {
         if (value.typeId() == QMetaType::Bool)
             return value.toBool() ? 1.0 : 0.0;
@@ -419,7 +442,8 @@ QVariant Database::toStorage(const FieldDef &f, const QVariant &value)
             return 0;
         throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
     }
-    case FieldType::Untyped: break;
+    case FieldType::Untyped:
+        break;
     }
     return untypedStorage(value);
 }
@@ -429,10 +453,13 @@ QVariant Database::fromStorage(const FieldDef &f, const QVariant &value)
     if (isEmptyValue(value))
         return QVariant();
     switch (f.type) {
-    case FieldType::String: return value.toString();
+    case FieldType::String:
+        return value.toString();
     case FieldType::Int16:
-    case FieldType::Int32: return value.toInt();
-    case FieldType::Float: return value.toDouble();
+    case FieldType::Int32:
+        return value.toInt();
+    case FieldType::Float:
+        return value.toDouble();
     case FieldType::Date: {
         const QDate d = QDate::fromString(value.toString(), kDateFormat);
         return d.isValid() ? QVariant(d) : value;
@@ -441,8 +468,10 @@ QVariant Database::fromStorage(const FieldDef &f, const QVariant &value)
         const QTime t = QTime::fromString(value.toString(), kTimeFormat);
         return t.isValid() ? QVariant(t) : value;
     }
-    case FieldType::Bool: return value.toLongLong() != 0;
-    case FieldType::Untyped: break;
+    case FieldType::Bool:
+        return value.toLongLong() != 0;
+    case FieldType::Untyped:
+        break;
     }
     return value;
 }
@@ -472,10 +501,9 @@ Database::CachedInsert &Database::cachedInsert(const QString &table, const QStri
         marks << QStringLiteral("?");
         entry->fields << def.fields[i];
     }
-    const QString sql = cols.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(def.name))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(QuoteIdentifier(def.name), cols.join(", "), marks.join(", "));
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(def.name))
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(QuoteIdentifier(def.name), cols.join(", "), marks.join(", "));
     QSqlDatabase db = connection();
     if (!db.isOpen())
         throw EDBEngineError(QStringLiteral("The database is not open: ") + filePath());

@@ -98,8 +98,7 @@ public:
     // is "Index" order), optionally filtered by where with bound arguments.
     // Values are typed by the field declarations: QString, int, double,
     // QDate, QTime, bool; NULL stays a null QVariant.
-    QList<QVariantMap> rows(const QString &table, const QString &where = {},
-                            const QVariantList &whereArgs = {}) const;
+    QList<QVariantMap> rows(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {}) const;
     // Runs any statement with bound arguments; throws EDBEngineError.
     QSqlQuery exec(const QString &sql, const QVariantList &args = {}) const;
 

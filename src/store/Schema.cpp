@@ -6,52 +6,70 @@ namespace scada {
 
 namespace {
 
-FieldDef S(const char *n, int size) { return {QString::fromLatin1(n), FieldType::String, size}; }
-FieldDef I16(const char *n) { return {QString::fromLatin1(n), FieldType::Int16, 0}; }
-FieldDef I32(const char *n) { return {QString::fromLatin1(n), FieldType::Int32, 0}; }
-FieldDef F(const char *n) { return {QString::fromLatin1(n), FieldType::Float, 0}; }
-FieldDef D(const char *n) { return {QString::fromLatin1(n), FieldType::Date, 0}; }
-FieldDef T(const char *n) { return {QString::fromLatin1(n), FieldType::Time, 0}; }
-FieldDef B(const char *n) { return {QString::fromLatin1(n), FieldType::Bool, 0}; }
+FieldDef S(const char *n, int size)
+{
+    return {QString::fromLatin1(n), FieldType::String, size};
+}
+FieldDef I16(const char *n)
+{
+    return {QString::fromLatin1(n), FieldType::Int16, 0};
+}
+FieldDef I32(const char *n)
+{
+    return {QString::fromLatin1(n), FieldType::Int32, 0};
+}
+FieldDef F(const char *n)
+{
+    return {QString::fromLatin1(n), FieldType::Float, 0};
+}
+FieldDef D(const char *n)
+{
+    return {QString::fromLatin1(n), FieldType::Date, 0};
+}
+FieldDef T(const char *n)
+{
+    return {QString::fromLatin1(n), FieldType::Time, 0};
+}
+FieldDef B(const char *n)
+{
+    return {QString::fromLatin1(n), FieldType::Bool, 0};
+}
 
 QList<FieldDef> pointCommon(int propertySize)
 {
-    return {I32("Index"), I32("OffIndex"), S("Station", 20), S("FtuName", 20), S("Point", 20),
-            S("Property", propertySize)};
+    return {I32("Index"),     I32("OffIndex"), S("Station", 20),
+            S("FtuName", 20), S("Point", 20),  S("Property", propertySize)};
 }
 
 QList<TableDef> makeStartup()
 {
     QList<TableDef> t;
     t.append({"MainTable",
-              {S("Station", 20), S("StationNo", 3), S("QuDong", 10), S("Company", 12), I16("Type"),
-               I32("CommNo"), I16("Voltage"), F("Capacity"), D("Riqi"), S("Principal", 10),
-               S("Address", 40), S("PostalCode", 7), S("PhoneCode", 20), S("Remark", 200),
-               I16("SaveTime"), B("UseModem")},
+              {S("Station", 20), S("StationNo", 3), S("QuDong", 10), S("Company", 12), I16("Type"), I32("CommNo"),
+               I16("Voltage"), F("Capacity"), D("Riqi"), S("Principal", 10), S("Address", 40), S("PostalCode", 7),
+               S("PhoneCode", 20), S("Remark", 200), I16("SaveTime"), B("UseModem")},
               false});
     t.append({"FtuTable",
-              {S("Station", 20), S("FtuName", 20), S("Describe", 40), I16("Mark"), I16("FtuAddress"),
-               I16("FtuType"), I16("ProtocolType"), I16("YcNum"), I16("YxNum"), I16("DdNum"),
-               B("Enabled"), S("PhoneCode", 20), S("PassWord", 10)},
+              {S("Station", 20), S("FtuName", 20), S("Describe", 40), I16("Mark"), I16("FtuAddress"), I16("FtuType"),
+               I16("ProtocolType"), I16("YcNum"), I16("YxNum"), I16("DdNum"), B("Enabled"), S("PhoneCode", 20),
+               S("PassWord", 10)},
               false});
     TableDef yc{"YcTable", pointCommon(8), false};
-    yc.fields << F("Quotiety") << F("Quotiety_A") << F("Quotiety_B") << S("Unit", 8)
-              << F("AlarmLowLimit") << F("AlarmUpLimit") << F("HeGeLowLimit") << F("HeGeUpLimit")
-              << B("Calculate") << S("YxYcFlag", 2);
+    yc.fields << F("Quotiety") << F("Quotiety_A") << F("Quotiety_B") << S("Unit", 8) << F("AlarmLowLimit")
+              << F("AlarmUpLimit") << F("HeGeLowLimit") << F("HeGeUpLimit") << B("Calculate") << S("YxYcFlag", 2);
     t.append(yc);
     TableDef yx{"YxTable", pointCommon(12), false};
     yx.fields << I32("AlarmLevel") << B("AlarmEnabled") << B("ControlEnabled") << S("AlarmMeaning", 20)
-              << I32("NormalColor") << I32("AlarmColor") << I32("AlarmKind") << I32("TouchKind")
-              << B("SoundEnabled") << I32("SoundOnAddress") << I32("SoundOffAddress") << I32("SaveDays")
-              << S("YxYcFlag", 2);
+              << I32("NormalColor") << I32("AlarmColor") << I32("AlarmKind") << I32("TouchKind") << B("SoundEnabled")
+              << I32("SoundOnAddress") << I32("SoundOffAddress") << I32("SaveDays") << S("YxYcFlag", 2);
     t.append(yx);
     TableDef ym{"YmTable", pointCommon(12), false};
     ym.fields << F("Quotiety") << F("Quotiety_A") << F("Quotiety_B");
     t.append(ym);
-    t.append({"VarTable",
-              {S("VarName", 20), I32("Station"), I32("Ftu"), I32("Point"), I32("VarType"), I32("VarKind"),
-               I32("VarFrom")},
-              false});
+    t.append(
+        {"VarTable",
+         {S("VarName", 20), I32("Station"), I32("Ftu"), I32("Point"), I32("VarType"), I32("VarKind"), I32("VarFrom")},
+         false});
     t.append({"YcDataTable",
               {I32("Index"), S("Station", 20), S("FtuName", 20), S("PointName", 20), D("Riqi"), T("Shijian"),
                F("Value"), I16("SjType"), I16("Flag")},
@@ -64,12 +82,10 @@ QList<TableDef> makeStartup()
                S("Property", 8), S("StateChange", 15), I32("Level"), I32("Days"), B("AlarmOn")},
               true});
     t.append({"YmDataTable",
-              {I32("Index"), S("Station", 20), S("FtuName", 20), D("Riqi"), T("Shijian"), F("JiFen"),
-               F("ShiZai"), F("WuGong"), F("BjYouGong"), F("BjWoGong")},
+              {I32("Index"), S("Station", 20), S("FtuName", 20), D("Riqi"), T("Shijian"), F("JiFen"), F("ShiZai"),
+               F("WuGong"), F("BjYouGong"), F("BjWoGong")},
               true});
-    t.append({"CommErrorTable",
-              {I32("Index"), S("QelName", 20), I32("QelAddress"), D("Date"), T("Time")},
-              true});
+    t.append({"CommErrorTable", {I32("Index"), S("QelName", 20), I32("QelAddress"), D("Date"), T("Time")}, true});
     return t;
 }
 
@@ -87,9 +103,8 @@ QList<TableDef> makeStatistics()
     TableDef qel{"QelInfo", {S("Station", 20), S("QelName", 20), S("Start", 10), S("End", 8)}, false};
     qel.fields << hourFields() << S("Total", 5);
     t.append(qel);
-    TableDef point{"PointInfo",
-                   {S("Station", 20), S("QelName", 20), S("Point", 20), S("Start", 10), S("End", 8)},
-                   false};
+    TableDef point{
+        "PointInfo", {S("Station", 20), S("QelName", 20), S("Point", 20), S("Start", 10), S("End", 8)}, false};
     point.fields << hourFields() << S("Total", 5);
     t.append(point);
     TableDef temp{"PointTemp", {I32("Index"), S("Station", 20), S("QelName", 20), S("Clock", 2)}, false};
@@ -101,14 +116,14 @@ QList<TableDef> makeStatistics()
 
 QList<FieldDef> backupYx()
 {
-    return {I32("Index"), S("Station", 20), S("FtuName", 20), S("Point", 20), D("Riqi"), T("Shijian"),
-            S("Property", 20), S("StateChange", 20), I32("Level"), I32("Days"), B("AlarmOn")};
+    return {I32("Index"),      S("Station", 20),     S("FtuName", 20), S("Point", 20), D("Riqi"),   T("Shijian"),
+            S("Property", 20), S("StateChange", 20), I32("Level"),     I32("Days"),    B("AlarmOn")};
 }
 
 QList<FieldDef> backupYc(const char *pointField)
 {
-    return {I32("Index"), S("Station", 20), S("FtuName", 20), S(pointField, 20), D("Riqi"), T("Shijian"),
-            F("Value"), I16("SjType"), I16("Flag")};
+    return {I32("Index"), S("Station", 20), S("FtuName", 20), S(pointField, 20), D("Riqi"),
+            T("Shijian"), F("Value"),       I16("SjType"),    I16("Flag")};
 }
 
 } // namespace
@@ -167,13 +182,20 @@ QString SqlTypeOf(const FieldDef &field)
     switch (field.type) {
     case FieldType::String:
         return field.size > 0 ? QStringLiteral("TEXT(%1)").arg(field.size) : QStringLiteral("TEXT");
-    case FieldType::Int16: return QStringLiteral("SMALLINT");
-    case FieldType::Int32: return QStringLiteral("INTEGER");
-    case FieldType::Float: return QStringLiteral("REAL");
-    case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::Time: return QStringLiteral("TIME");
-    case FieldType::Bool: return QStringLiteral("BOOLEAN");
-    case FieldType::Untyped: break;
+    case FieldType::Int16:
+        return QStringLiteral("SMALLINT");
+    case FieldType::Int32:
+        return QStringLiteral("INTEGER");
+    case FieldType::Float:
+        return QStringLiteral("REAL");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Time:
+        return QStringLiteral("TIME");
+    case FieldType::Bool:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Untyped:
+        break;
     }
     return {};
 }

@@ -43,9 +43,9 @@ QString DamagedDatabaseText(const QString &file, const QString &reason)
 
 bool IsDamagedDatabaseError(const QString &error)
 {
-    return error.contains(QLatin1String("malformed"), Qt::CaseInsensitive)
-           || error.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
-           || error.contains(QLatin1String("database corrupt"), Qt::CaseInsensitive);
+    return error.contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
+           error.contains(QLatin1String("not a database"), Qt::CaseInsensitive) ||
+           error.contains(QLatin1String("database corrupt"), Qt::CaseInsensitive);
 }
 
 void CreateDatabaseTable(Database &db)
@@ -76,11 +76,10 @@ QString DailyTableName(int kind, const QDate &date)
 {
     if (kind < 0 || kind > 3 || !date.isValid())
         return {};
-    return QString::fromLatin1(kPrefixes[kind]) +
-           QStringLiteral("%1%2%3.db")
-               .arg(date.year(), 4, 10, QLatin1Char('0'))
-               .arg(date.month(), 2, 10, QLatin1Char('0'))
-               .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return QString::fromLatin1(kPrefixes[kind]) + QStringLiteral("%1%2%3.db")
+                                                      .arg(date.year(), 4, 10, QLatin1Char('0'))
+                                                      .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                                      .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
 QString DailyTemplateTable(int kind)
@@ -90,16 +89,15 @@ QString DailyTemplateTable(int kind)
     return QString::fromLatin1(kTemplates[kind]);
 }
 
-DailyTables::DailyTables(Database &db, Prompt &prompt, const Clock &clock)
-    : m_db(db), m_prompt(prompt), m_clock(clock)
+DailyTables::DailyTables(Database &db, Prompt &prompt, const Clock &clock) : m_db(db), m_prompt(prompt), m_clock(clock)
 {
 }
 
 void DailyTables::templateMissing(const QString &templateTable)
 {
-    m_prompt.error(QDir::toNativeSeparators(m_db.directory() + QLatin1Char('/') + templateTable +
-                                            QStringLiteral(".db")) +
-                   QStringLiteral("is not found!"));
+    m_prompt.error(
+        QDir::toNativeSeparators(m_db.directory() + QLatin1Char('/') + templateTable + QStringLiteral(".db")) +
+        QStringLiteral("is not found!"));
     m_terminateRequested = true;
     if (m_onTerminate)
         m_onTerminate();

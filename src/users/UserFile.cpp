@@ -81,8 +81,7 @@ std::optional<Tuserinfo> ParseUserLine(const QString &line)
 
 bool IsStorableUserField(const QString &text)
 {
-    return !text.contains(kUserMark) && !text.contains(kTypeMark) && !text.contains(u'\r')
-        && !text.contains(u'\n');
+    return !text.contains(kUserMark) && !text.contains(kTypeMark) && !text.contains(u'\r') && !text.contains(u'\n');
 }
 
 bool ReadUserFileLines(const QString &programDir, QStringList &lines)

@@ -6,9 +6,9 @@
 #include "acquisition/StationRuntime.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
-#include "support/TempDir.h"
-#include "support/Replies.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,9 +70,9 @@ TEST(BlockAnalysis, RecordsBecomeBlocks)
     EXPECT_EQ(clock[1].position, 2);
     EXPECT_EQ(BlockTypeName(clock[1].type), "AND");
 
-    const auto r = AnalyzeRecords({rec(8, {{9, 2}, {10, 0x01}, {11, 0x30}}),
-                                   rec(14, {{9, 0x00}, {10, 0x12}, {11, 0x34}}),
-                                   rec(17, {{9, 4}, {10, 0x33}, {11, 0x45}}), rec(42, {{9, 1}, {11, 0x07}})});
+    const auto r =
+        AnalyzeRecords({rec(8, {{9, 2}, {10, 0x01}, {11, 0x30}}), rec(14, {{9, 0x00}, {10, 0x12}, {11, 0x34}}),
+                        rec(17, {{9, 4}, {10, 0x33}, {11, 0x45}}), rec(42, {{9, 1}, {11, 0x07}})});
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].timeUnit, 2);
     EXPECT_EQ(r[0].parameter, 130);
@@ -90,8 +90,8 @@ TEST(BlockAnalysis, RecordsBecomeBlocks)
         TBlockRec block;
         double value;
         const char *units;
-    } shown[] = {{{8, 0, 2, 130}, 1.3, " M"}, {{7, 0, 1, 250}, 2.5, " H"}, {{7, 0, 4, 5}, 0.05, " S"},
-                 {{7, 0, 3, 5}, 0.05, ""},     {{14, 0, 0, 1234}, 1234, ""}, {{17, 0, 0, 45}, 4.5, " V"}};
+    } shown[] = {{{8, 0, 2, 130}, 1.3, " M"}, {{7, 0, 1, 250}, 2.5, " H"},  {{7, 0, 4, 5}, 0.05, " S"},
+                 {{7, 0, 3, 5}, 0.05, ""},    {{14, 0, 0, 1234}, 1234, ""}, {{17, 0, 0, 45}, 4.5, " V"}};
     for (const Shown &s : shown) {
         const BlockDisplay d = BlockDisplayValue(s.block);
         EXPECT_DOUBLE_EQ(d.value, s.value);
@@ -104,11 +104,10 @@ TEST_F(Blocks, WholeProgramReadStopsAtTheEndRecord)
     QStringList lines;
     int readUnit = -1;
     int progressMax = 0, progressPos = -1;
-    QObject::connect(prog.get(), &BlockProgram::programRead,
-                     [&](int unit, const QStringList &l) {
-                         lines = l;
-                         readUnit = unit;
-                     });
+    QObject::connect(prog.get(), &BlockProgram::programRead, [&](int unit, const QStringList &l) {
+        lines = l;
+        readUnit = unit;
+    });
     QObject::connect(prog.get(), &BlockProgram::progressChanged, [&](int p, int m) {
         progressPos = p;
         progressMax = m;
@@ -210,8 +209,9 @@ TEST_F(Blocks, SingleBlockReadUpdatesSavesAndShows)
     EXPECT_TRUE(sched.isActive("Timer4"));
 
     QList<std::tuple<int, double, QString>> shown;
-    QObject::connect(prog.get(), &BlockProgram::blockValueShown,
-                     [&](int ref, double v, const QString &u) { shown.append({ref, v, u}); });
+    QObject::connect(prog.get(), &BlockProgram::blockValueShown, [&](int ref, double v, const QString &u) {
+        shown.append({ref, v, u});
+    });
     prompt.queue(PromptAnswer::Yes);
     ASSERT_TRUE(prog->ReadSingleBlock(EncodeReference(0, 0, 2)));
     EXPECT_EQ(rt->mode(), StationRuntime::ModeSingleBlockRead);

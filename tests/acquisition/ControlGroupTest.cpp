@@ -8,9 +8,9 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
-#include "support/TempDir.h"
-#include "support/Replies.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -169,8 +169,7 @@ TEST_F(Batch, EveryLineReachesItsUnitInTurn)
     for (int step = 0; step < 400 && batch->running(); ++step) {
         sched.advance(100);
         const QList<QByteArray> sw = switchWrites();
-        if (!sw.isEmpty() && rt->switchPending() && uint8_t(sw.last()[1]) != 6
-            && rt->lastSent()[2] == 0x13)
+        if (!sw.isEmpty() && rt->switchPending() && uint8_t(sw.last()[1]) != 6 && rt->lastSent()[2] == 0x13)
             port.feed(test::Ack(uint8_t(sw.last()[1])));
     }
     ASSERT_FALSE(batch->running());

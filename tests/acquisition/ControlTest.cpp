@@ -5,9 +5,9 @@
 #include "acquisition/StationRuntime.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
-#include "support/TempDir.h"
-#include "support/Replies.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -33,8 +33,7 @@ PointModel controlPlant()
     m.blocks.resize(2);
     // Pump: on-delay timer, up counter, comparator, a gate; the timer at
     // record 0 spans nothing, the counter sits at record 2.
-    m.blocks[0] = {TBlockRec{7, 0, 4, 50}, TBlockRec{14, 2, 0, 10}, TBlockRec{17, 3, 0, 80},
-                   TBlockRec{1, 4, 0, 0}};
+    m.blocks[0] = {TBlockRec{7, 0, 4, 50}, TBlockRec{14, 2, 0, 10}, TBlockRec{17, 3, 0, 80}, TBlockRec{1, 4, 0, 0}};
     return m;
 }
 
@@ -76,9 +75,7 @@ TEST(ControlFrames, SwitchAsksForTheOppositeOfTheCurrentState)
     } cases[] = {
         {1, 14, false, 0x04, 0x04}, // 20 channels: outputs from point 12
         {0, 9, true, 0x08, 0x00},   // 10 channels: outputs from point 6
-        {1, 12, true, 0x01, 0x00},
-        {1, 19, false, 0x80, 0x80},
-        {0, 6, false, 0x01, 0x01},
+        {1, 12, true, 0x01, 0x00},  {1, 19, false, 0x80, 0x80}, {0, 6, false, 0x01, 0x01},
     };
     for (const Case &c : cases) {
         TFtuRec u;
@@ -236,9 +233,8 @@ TEST(ControlKnob, ValuesAndRecordBytesByBlockType)
         double position;
         int32_t value;
     } cases[] = {
-        {7, 12.345, 1234}, {12, 0.125, 12}, {11, 0.135, 14}, // halves to even
-        {14, 123456, 123456}, {15, 2.5, 2},
-        {17, 9.96, 100}, {17, 10.5, 100}, {17, 4.25, 42},
+        {7, 12.345, 1234},    {12, 0.125, 12}, {11, 0.135, 14}, // halves to even
+        {14, 123456, 123456}, {15, 2.5, 2},    {17, 9.96, 100}, {17, 10.5, 100}, {17, 4.25, 42},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KnobValueFor(c.type, c.position), c.value) << c.type << " " << c.position;
@@ -378,8 +374,8 @@ TEST_F(Control, UnansweredParameterReadGivesUpAndStrayRecordsAreNotWritten)
         EXPECT_NE(uint8_t(w[2]), 0x0D);
     // The late record of the confirmed block is.
     rt->HandleDataReply(test::RecordFrame(3, 0, 7).data(), 26);
-    auto write = std::find_if(port.writes.begin(), port.writes.end(),
-                              [](const QByteArray &w) { return uint8_t(w[2]) == 0x0D; });
+    auto write =
+        std::find_if(port.writes.begin(), port.writes.end(), [](const QByteArray &w) { return uint8_t(w[2]) == 0x0D; });
     ASSERT_NE(write, port.writes.end());
     EXPECT_EQ(uint8_t((*write)[10]), 0x01);
 }

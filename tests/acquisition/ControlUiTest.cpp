@@ -15,9 +15,9 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
-#include "support/TempDir.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QCheckBox>

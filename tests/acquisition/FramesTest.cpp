@@ -5,8 +5,11 @@
 using namespace scada;
 
 namespace {
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
 }
+} // namespace
 
 TEST(Frames, BuildersProduceTheWireBytes)
 {
@@ -16,12 +19,10 @@ TEST(Frames, BuildersProduceTheWireBytes)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"poll of address 3", BuildReadDataFrame(3),
-         hex("AA0309") + QByteArray(22, '\0') + hex("B6")},
+        {"poll of address 3", BuildReadDataFrame(3), hex("AA0309") + QByteArray(22, '\0') + hex("B6")},
         {"switch output bit 2 on", BuildSwitchFrame(5, 0x04, 0x04),
          hex("AA05130404") + QByteArray(20, '\0') + hex("CA")},
-        {"program access begin", BuildProgramAccessFrame(1, true),
-         hex("AA010BFF") + QByteArray(21, '\0') + hex("B5")},
+        {"program access begin", BuildProgramAccessFrame(1, true), hex("AA010BFF") + QByteArray(21, '\0') + hex("B5")},
         {"read record 3 of block position 3", BuildReadRecordFrame(2, 3, 3),
          hex("AA020E03") + QByteArray(19, '\0') + hex("005C") + hex("19")},
     };
@@ -69,7 +70,8 @@ TEST(Frames, WriteRecordReplacesCodeAddressAndChecksum)
 
 TEST(Frames, Bcd)
 {
-    const std::pair<int, int> enc[] = {{0, 0x00}, {9, 0x09}, {10, 0x10}, {59, 0x59}, {99, 0x99}, {100, 0}, {255, 0}, {-3, 0}};
+    const std::pair<int, int> enc[] = {{0, 0x00},  {9, 0x09}, {10, 0x10}, {59, 0x59},
+                                       {99, 0x99}, {100, 0},  {255, 0},   {-3, 0}};
     for (auto [v, b] : enc)
         EXPECT_EQ(ToBcd(v), b) << v;
     EXPECT_EQ(FromBcd(0x59), 59);

@@ -5,9 +5,9 @@
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
-#include "support/TempDir.h"
-#include "support/Replies.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "platform/SerialBytePort.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
-#include "support/TempDir.h"
 #include "support/Plants.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,8 +71,8 @@ protected:
     void addStation()
     {
         db->insert("MainTable", {{"Station", "Works"}, {"QuDong", "COM9"}, {"CommNo", 8}, {"UseModem", false}});
-        db->insert("FtuTable", {{"Station", "Works"}, {"FtuName", "Pump"}, {"Mark", 1}, {"FtuAddress", 1},
-                                {"FtuType", 1}});
+        db->insert("FtuTable",
+                   {{"Station", "Works"}, {"FtuName", "Pump"}, {"Mark", 1}, {"FtuAddress", 1}, {"FtuType", 1}});
         rt->LoadPointModel();
     }
 

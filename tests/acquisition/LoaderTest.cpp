@@ -24,21 +24,38 @@ protected:
     }
     void station(const QString &name, int saveTime = 300, int type = 0, int voltage = 0)
     {
-        db->insert("MainTable", {{"Station", name}, {"QuDong", "COM1"}, {"Type", type},
-                                 {"Voltage", voltage}, {"SaveTime", saveTime}, {"UseModem", false}});
+        db->insert("MainTable", {{"Station", name},
+                                 {"QuDong", "COM1"},
+                                 {"Type", type},
+                                 {"Voltage", voltage},
+                                 {"SaveTime", saveTime},
+                                 {"UseModem", false}});
     }
     // A unit with its point rows; analog channel ch is "Yc" unless listed in yxChannels.
-    void unit(const QString &st, const QString &name, int address, int type, int rows,
-              QList<int> yxChannels = {})
+    void unit(const QString &st, const QString &name, int address, int type, int rows, QList<int> yxChannels = {})
     {
-        db->insert("FtuTable", {{"Station", st}, {"FtuName", name}, {"Mark", 1}, {"FtuAddress", address},
-                                {"FtuType", type}, {"PhoneCode", "555"}, {"PassWord", "pw"}});
+        db->insert("FtuTable", {{"Station", st},
+                                {"FtuName", name},
+                                {"Mark", 1},
+                                {"FtuAddress", address},
+                                {"FtuType", type},
+                                {"PhoneCode", "555"},
+                                {"PassWord", "pw"}});
         for (int ch = 0; ch < rows; ++ch) {
             const QString point = QString("%1-%2").arg(name).arg(ch);
-            db->insert("YcTable", {{"Station", st}, {"FtuName", name}, {"Point", point}, {"OffIndex", ch + 1},
-                                   {"Quotiety_A", ch}, {"YxYcFlag", yxChannels.contains(ch) ? "Yx" : "Yc"}});
-            db->insert("YxTable", {{"Station", st}, {"FtuName", name}, {"Point", point}, {"OffIndex", ch + 1},
-                                   {"ControlEnabled", ch >= 12}, {"AlarmLevel", 2}, {"YxYcFlag", "Yx"}});
+            db->insert("YcTable", {{"Station", st},
+                                   {"FtuName", name},
+                                   {"Point", point},
+                                   {"OffIndex", ch + 1},
+                                   {"Quotiety_A", ch},
+                                   {"YxYcFlag", yxChannels.contains(ch) ? "Yx" : "Yc"}});
+            db->insert("YxTable", {{"Station", st},
+                                   {"FtuName", name},
+                                   {"Point", point},
+                                   {"OffIndex", ch + 1},
+                                   {"ControlEnabled", ch >= 12},
+                                   {"AlarmLevel", 2},
+                                   {"YxYcFlag", "Yx"}});
         }
         for (int k = 0; k < 5; ++k)
             db->insert("YmTable", {{"Station", st}, {"FtuName", name}, {"Point", QString("%1-m%2").arg(name).arg(k)}});
@@ -124,8 +141,9 @@ TEST_F(Loader, UnitsBeyondSixtyOneAreLeftOutWithAMessage)
 {
     station("Big");
     for (int i = 0; i < 63; ++i)
-        db->insert("FtuTable", {{"Station", "Big"}, {"FtuName", QString("Q%1").arg(i)}, {"Mark", 1},
-                                {"FtuAddress", i}, {"FtuType", 0}});
+        db->insert(
+            "FtuTable",
+            {{"Station", "Big"}, {"FtuName", QString("Q%1").arg(i)}, {"Mark", 1}, {"FtuAddress", i}, {"FtuType", 0}});
     rt->LoadPointModel();
     EXPECT_EQ(rt->model().stations[0].units.size(), 61u);
     ASSERT_EQ(rt->messages().size(), 1);
@@ -141,7 +159,12 @@ TEST_F(Loader, BlocksFileMissingPresentAndSaved)
     ASSERT_EQ(rt->model().blocks.size(), 2u);
     EXPECT_TRUE(rt->model().blocks[0].empty());
 
-    plant.write("Blocks.inf", QByteArray::fromHex("02" "00" "01" "0E05" "00000000" "64000000"));
+    plant.write("Blocks.inf", QByteArray::fromHex("02"
+                                                  "00"
+                                                  "01"
+                                                  "0E05"
+                                                  "00000000"
+                                                  "64000000"));
     rt->LoadPointModel();
     ASSERT_EQ(rt->model().blocks.size(), 2u);
     EXPECT_TRUE(rt->model().blocks[0].empty());

@@ -27,8 +27,8 @@ TEST(PointModel, DigitalDecodingBySize)
     };
     const Case cases[] = {
         {1, 0x81, 0x0F, 0x01, {0, 7, 8, 9, 10, 11, 12}},
-        {1, 0x00, 0xF0, 0x80, {19}},           // bits 4-7 of byte 6 are not inputs
-        {0, 0x00, 0xFF, 0xF3, {6, 7}},         // 10 channels: bits 4-7 of byte 19 ignored
+        {1, 0x00, 0xF0, 0x80, {19}},   // bits 4-7 of byte 6 are not inputs
+        {0, 0x00, 0xFF, 0xF3, {6, 7}}, // 10 channels: bits 4-7 of byte 19 ignored
         {0, 0xFF, 0x00, 0x00, {0, 1, 2, 3, 4, 5}},
     };
     for (const Case &c : cases) {
@@ -88,7 +88,13 @@ TEST(PointModel, AnalogMaskAndReferences)
 TEST(PointModel, BlocksFileLayout)
 {
     // U = 2; first list empty; second list one timer block.
-    const QByteArray file = QByteArray::fromHex("02" "00" "01" "07" "03" "00008040" "39300000");
+    const QByteArray file = QByteArray::fromHex("02"
+                                                "00"
+                                                "01"
+                                                "07"
+                                                "03"
+                                                "00008040"
+                                                "39300000");
     const auto lists = DecodeBlocksFile(file);
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_TRUE(lists[0].empty());

@@ -2,9 +2,9 @@
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
-#include "support/TempDir.h"
-#include "support/Replies.h"
 #include "support/Plants.h"
+#include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,7 @@ protected:
         port.writes.clear();
         return out;
     }
-    int lastPolled() const
-    {
-        return port.writes.isEmpty() ? -1 : uint8_t(port.writes.last()[1]);
-    }
+    int lastPolled() const { return port.writes.isEmpty() ? -1 : uint8_t(port.writes.last()[1]); }
 
     TempPlant plant;
     ManualScheduler sched;
@@ -393,8 +390,9 @@ TEST_F(PollCycle, SilentUnitIsMarkedOncePerOutageUntilItAnswers)
 {
     install({{"A", 3, 1}});
     QList<QPair<int, QDateTime>> losses;
-    QObject::connect(rt.get(), &StationRuntime::unitWentSilent,
-                     [&](int unit, const QDateTime &since) { losses.append({unit, since}); });
+    QObject::connect(rt.get(), &StationRuntime::unitWentSilent, [&](int unit, const QDateTime &since) {
+        losses.append({unit, since});
+    });
     const TFtuRec &a = rt->model().stations[0].units[0];
     sched.advance(10000);
     ASSERT_GE(rt->messages().size(), 3) << "several polls went unanswered";
@@ -423,7 +421,8 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
     const int queueTimes[] = {1000, 1900, 2000, 2300, 2500, 2700, 3000};
     for (bool acknowledged : {true, false}) {
         for (int at : queueTimes) {
-            SCOPED_TRACE(QString("at %1 ms, %2").arg(at).arg(acknowledged ? "acknowledged" : "unanswered").toStdString());
+            SCOPED_TRACE(
+                QString("at %1 ms, %2").arg(at).arg(acknowledged ? "acknowledged" : "unanswered").toStdString());
             TempPlant plant;
             plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
             ManualScheduler sched;

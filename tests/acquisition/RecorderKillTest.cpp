@@ -8,8 +8,8 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
-#include "support/TempDir.h"
 #include "support/Plants.h"
+#include "support/TempDir.h"
 
 #include <QDir>
 

@@ -1,15 +1,15 @@
 // The picture-sound player window and the Qt Multimedia sound player.
 
+#include "acquisition/ui/PlaySoundForm.h"
 #include "platform/AlarmSound.h"
 #include "platform/ui/AlarmSoundPlayer.h"
-#include "acquisition/ui/PlaySoundForm.h"
 
 #include "platform/ManualScheduler.h"
 #include "support/TempDir.h"
 
+#include <QAudioDevice>
 #include <QCheckBox>
 #include <QDir>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QSlider>

@@ -1,16 +1,16 @@
 // Event and analog history recording through the runtime's data-reply path.
 
-#include "platform/AlarmSound.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
+#include "platform/AlarmSound.h"
 #include "platform/VideoCaptureLink.h"
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
-#include "support/TempDir.h"
 #include "support/Plants.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -641,9 +641,9 @@ TEST_F(RecordingFaults, KeptRecordsBeyondTheLimitDropTheOldestWithOneMessage)
     rec->setKeptLimit(10);
     OtherProgram other(db->filePath());
     ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
-    ASSERT_TRUE(pollAndReply(0xFF, {}));  // 8 events
-    ASSERT_TRUE(pollAndReply(0x00, {}));  // 8 more: 6 dropped
-    ASSERT_TRUE(pollAndReply(0x0F, {}));  // 4 more: 10 dropped
+    ASSERT_TRUE(pollAndReply(0xFF, {})); // 8 events
+    ASSERT_TRUE(pollAndReply(0x00, {})); // 8 more: 6 dropped
+    ASSERT_TRUE(pollAndReply(0x0F, {})); // 4 more: 10 dropped
     EXPECT_EQ(rec->keptRecords(), 10);
     EXPECT_EQ(rec->droppedRecords(), 10);
     EXPECT_EQ(linesStartingAfterTime("More than 10 records wait to be written: the oldest are dropped"), 1);

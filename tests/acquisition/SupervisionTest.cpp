@@ -2,9 +2,9 @@
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
-#include "support/TempDir.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ protected:
 
 TEST(SupervisionModes, BlockModesResendTheLastFrameThenGiveUp)
 {
-    for (auto mode : {StationRuntime::ModeParamWrite, StationRuntime::ModeSingleBlockRead,
-                      StationRuntime::ModeProgramRead}) {
+    for (auto mode :
+         {StationRuntime::ModeParamWrite, StationRuntime::ModeSingleBlockRead, StationRuntime::ModeProgramRead}) {
         TempPlant dir;
         ManualScheduler sched;
         FakeBytePort port;

@@ -3,15 +3,15 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QApplication>
-#include <QFile>
 #include <QProcess>
 #include <QStatusTipEvent>
-#include <QCoreApplication>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -47,10 +47,8 @@ TEST_F(FormFixture, StatusPanelsHoldUnitWordVersionAndClock)
 {
     EXPECT_EQ(form->statusPanel(2)->text(), "QEL");
     EXPECT_EQ(form->statusPanel(4)->text(), "Ver 3.34");
-    EXPECT_EQ(TMainForm::clockText(QDateTime(QDate(2008, 3, 25), QTime(14, 7, 9))),
-              "2008-3-25  Tuesday  02:07:09 PM");
-    EXPECT_EQ(TMainForm::clockText(QDateTime(QDate(2005, 12, 3), QTime(9, 30, 0))),
-              "2005-12-3  Saturday  09:30:00 AM");
+    EXPECT_EQ(TMainForm::clockText(QDateTime(QDate(2008, 3, 25), QTime(14, 7, 9))), "2008-3-25  Tuesday  02:07:09 PM");
+    EXPECT_EQ(TMainForm::clockText(QDateTime(QDate(2005, 12, 3), QTime(9, 30, 0))), "2005-12-3  Saturday  09:30:00 AM");
     // Hints are copied into panel 0.
     QStatusTipEvent tip("Exit Scada system");
     QCoreApplication::sendEvent(form.get(), &tip);
@@ -59,15 +57,15 @@ TEST_F(FormFixture, StatusPanelsHoldUnitWordVersionAndClock)
 
 TEST_F(FormFixture, RightsBoundCommandsAreDisabledAtStart)
 {
-    for (const char *off : {"SysSetTimeCmd", "SysDeployCmd", "MonitorClearAlarmCmd", "MonitorDrawToolsCmd",
-                            "MonitorDesignStationCmd", "MonitorAddQelCmd", "MonitorDesignQelCmd", "MonitorSetVideoCmd",
-                            "MonitorDiaplayVideoCmd", "MoniorDesignVar", "MonitorSetBatchCtrlCmd",
-                            "MonitorBatchCtrlCmd", "QueryHisYmCmd", "ReportCreateCmd", "UserManageCmd",
-                            "UserModifyMangerCmd", "SeletedCOMM1", "SetBatchCtrl1"})
+    for (const char *off :
+         {"SysSetTimeCmd", "SysDeployCmd", "MonitorClearAlarmCmd", "MonitorDrawToolsCmd", "MonitorDesignStationCmd",
+          "MonitorAddQelCmd", "MonitorDesignQelCmd", "MonitorSetVideoCmd", "MonitorDiaplayVideoCmd", "MoniorDesignVar",
+          "MonitorSetBatchCtrlCmd", "MonitorBatchCtrlCmd", "QueryHisYmCmd", "ReportCreateCmd", "UserManageCmd",
+          "UserModifyMangerCmd", "SeletedCOMM1", "SetBatchCtrl1"})
         EXPECT_FALSE(act(off)->isEnabled()) << off;
-    for (const char *on : {"HelpContextCmd", "HelpAboutCmd", "SysSetPrintCmd", "SysExitCmd", "MonitorCommStateCmd",
-                           "QueryHisYcCmd", "QuerySoeCmd", "QueryLineCmd", "ReportBrowseCmd", "UserLoginCmd",
-                           "UserLogoutCmd"})
+    for (const char *on :
+         {"HelpContextCmd", "HelpAboutCmd", "SysSetPrintCmd", "SysExitCmd", "MonitorCommStateCmd", "QueryHisYcCmd",
+          "QuerySoeCmd", "QueryLineCmd", "ReportBrowseCmd", "UserLoginCmd", "UserLogoutCmd"})
         EXPECT_TRUE(act(on)->isEnabled()) << on;
     EXPECT_TRUE(act("SeletedCOMM1")->isVisible());
 }

@@ -47,7 +47,9 @@ TEST(ByteStream, LayoutIsLittleEndianWithCp936Text)
 
 TEST(ByteStream, ReadingPastTheEndThrowsInsteadOfCrashing)
 {
-    ByteReader r(QByteArray("\x05\x00" "ab", 4)); // string claims 5 bytes, has 2
+    ByteReader r(QByteArray("\x05\x00"
+                            "ab",
+                            4)); // string claims 5 bytes, has 2
     EXPECT_THROW(r.string(), EReadError);
     ByteReader r2(QByteArray("\x01", 1));
     EXPECT_THROW(r2.u32(), EReadError);

@@ -68,18 +68,18 @@ QByteArray commonRecordsMetafile()
         w.bytes(tail);
         recs += w.data();
     };
-    rec(17, {8});                      // map mode anisotropic
-    rec(9, {200, 100});                // window extent
-    rec(11, {100, 50});                // viewport extent
-    rec(38, {1, 0, 3, 0, 0x0000FF});   // pen
-    rec(39, {2, 0, 0x00FF00, 0});      // brush
+    rec(17, {8});                    // map mode anisotropic
+    rec(9, {200, 100});              // window extent
+    rec(11, {100, 50});              // viewport extent
+    rec(38, {1, 0, 3, 0, 0x0000FF}); // pen
+    rec(39, {2, 0, 0x00FF00, 0});    // brush
     rec(37, {1});
     rec(37, {2});
-    rec(43, {10, 10, 90, 40});         // rectangle
-    rec(42, {100, 10, 190, 90});       // ellipse
-    rec(44, {20, 50, 80, 90, 10, 10}); // round rectangle
-    rec(45, {10, 10, 60, 60, 60, 35, 35, 10}); // arc
-    rec(33, {});                       // save
+    rec(43, {10, 10, 90, 40});                                                            // rectangle
+    rec(42, {100, 10, 190, 90});                                                          // ellipse
+    rec(44, {20, 50, 80, 90, 10, 10});                                                    // round rectangle
+    rec(45, {10, 10, 60, 60, 60, 35, 35, 10});                                            // arc
+    rec(33, {});                                                                          // save
     rec(35, {}, QByteArray::fromHex("0000803f000000000000000000008040000020410000a040")); // world transform
     {
         ByteWriter pts;
@@ -93,14 +93,14 @@ QByteArray commonRecordsMetafile()
         w.u32(quint32(8 + pts.data().size()));
         recs += w.data() + pts.data(); // polyline16
     }
-    rec(34, {-1});                    // restore
-    rec(59, {});                      // begin path
-    rec(27, {10, 80});                // move to
-    rec(54, {60, 95});                // line to
+    rec(34, {-1});     // restore
+    rec(59, {});       // begin path
+    rec(27, {10, 80}); // move to
+    rec(54, {60, 95}); // line to
     rec(54, {110, 80});
-    rec(61, {});                      // close figure
-    rec(60, {});                      // end path
-    rec(63, {0, 0, 0, 0});            // stroke and fill path
+    rec(61, {});           // close figure
+    rec(60, {});           // end path
+    rec(63, {0, 0, 0, 0}); // stroke and fill path
     {
         ByteWriter font;
         font.i32(-12), font.i32(0), font.i32(0), font.i32(0), font.i32(700);
@@ -110,23 +110,23 @@ QByteArray commonRecordsMetafile()
         rec(82, {3}, font.data());
         rec(37, {3});
     }
-    rec(24, {0x000000});               // text colour
+    rec(24, {0x000000}); // text colour
     {
         ByteWriter text;
-        text.i32(1);                   // graphics mode
+        text.i32(1); // graphics mode
         text.f32(0), text.f32(0);
-        text.i32(20), text.i32(60);    // reference
-        text.u32(4);                   // characters
-        text.u32(76);                  // at
+        text.i32(20), text.i32(60); // reference
+        text.u32(4);                // characters
+        text.u32(76);               // at
         text.u32(0);
         text.i32(0), text.i32(0), text.i32(-1), text.i32(-1);
-        text.u32(0);                   // no spacing
+        text.u32(0); // no spacing
         for (QChar c : QStringLiteral("Pump"))
             text.u16(c.unicode());
         rec(84, {0, 0, 0, 0}, text.data());
     }
-    rec(40, {1});                      // delete
-    rec(37, {int(0x80000005u)});       // stock null brush
+    rec(40, {1});                // delete
+    rec(37, {int(0x80000005u)}); // stock null brush
     {
         ByteWriter w;
         w.u32(91); // polypolygon16
@@ -182,15 +182,44 @@ void stationSeeds()
 {
     const QList<QByteArray> scripts = {
         // direct line: poll, answer with data, time passes, answer again
-        QByteArray::fromHex("00" "0114" "05090a" "00000000000000000000" "00" "0114" "050904" "11223344" "0d" "0128"),
+        QByteArray::fromHex("00"
+                            "0114"
+                            "05090a"
+                            "00000000000000000000"
+                            "00"
+                            "0114"
+                            "050904"
+                            "11223344"
+                            "0d"
+                            "0128"),
         // a bad checksum and a split reply
-        QByteArray::fromHex("04" "0114" "0609020102" "05" "0114" "05fd00" "07"),
+        QByteArray::fromHex("04"
+                            "0114"
+                            "0609020102"
+                            "05"
+                            "0114"
+                            "05fd00"
+                            "07"),
         // a modem call: dial, the modem answers, polling over the call
-        QByteArray::fromHex("0101" "0006") + "OK\r\n\r\n" + QByteArray::fromHex("000e") + "CONNECT 9600\r\n" +
-            QByteArray::fromHex("0132" "05090000" "0164"),
+        QByteArray::fromHex("0101"
+                            "0006") +
+            "OK\r\n\r\n" + QByteArray::fromHex("000e") + "CONNECT 9600\r\n" +
+            QByteArray::fromHex("0132"
+                                "05090000"
+                                "0164"),
         // a switch queued while a poll is running, line events, mode changes
-        QByteArray::fromHex("00" "0114" "040a0501000000000000000000000000000000000000000000" "0114" "0305" "0302"
-                            "0203" "0114" "0201" "0114" "0701" "0114"),
+        QByteArray::fromHex("00"
+                            "0114"
+                            "040a0501000000000000000000000000000000000000000000"
+                            "0114"
+                            "0305"
+                            "0302"
+                            "0203"
+                            "0114"
+                            "0201"
+                            "0114"
+                            "0701"
+                            "0114"),
     };
     for (const QByteArray &s : scripts)
         seed(QStringLiteral("station"), s);
@@ -260,8 +289,8 @@ void regressionSeeds(const QString &dir)
         // an instrument settings block of a few bytes whose list claims
         // 2^31 elements: QDataStream reserved gigabytes
         ByteWriter block;
-        block.u32be(1);          // one map entry
-        block.u32be(0);          // empty key
+        block.u32be(1); // one map entry
+        block.u32be(0); // empty key
         block.u32be(QMetaType::QVariantList);
         block.u8(0);
         block.u32be(0x7FFFFFFF); // elements
@@ -355,11 +384,13 @@ int main(int argc, char **argv)
     seed(QStringLiteral("treeview"), fileBytes(dir.filePath(QStringLiteral("TreeView"))));
     const QByteArray users = fileBytes(dir.filePath(kUserFileName));
     seed(QStringLiteral("users"), users.isEmpty() ? (DefaultUserLine() + "\r\n").toLocal8Bit() : users);
-    seed(QStringLiteral("users"), QByteArray("[Manager]#U#[Manager]#T#[7313]\r\n[Op]#U#[General]#T#[1]\r\nbad line\r\n"));
+    seed(QStringLiteral("users"),
+         QByteArray("[Manager]#U#[Manager]#T#[7313]\r\n[Op]#U#[General]#T#[1]\r\nbad line\r\n"));
     for (const QString &name :
          dir.entryList({QStringLiteral("*.ini"), QStringLiteral("*.set"), QStringLiteral("*.Cfg")}, QDir::Files))
         seed(QStringLiteral("ini"), fileBytes(dir.filePath(name)));
-    seed(QStringLiteral("ini"), QByteArray("[Ports]\r\nCOM1=/dev/ttyUSB0\r\ncom2 = /dev/pts/5\r\n; note\r\n[Empty]\r\n"));
+    seed(QStringLiteral("ini"),
+         QByteArray("[Ports]\r\nCOM1=/dev/ttyUSB0\r\ncom2 = /dev/pts/5\r\n; note\r\n[Empty]\r\n"));
     stationSeeds();
     std::printf("%d seeds in %s\n", written, qPrintable(outRoot));
     return 0;

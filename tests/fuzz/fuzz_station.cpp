@@ -99,9 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             port.feed(batch);
             break;
         }
-        case 1: sched.advance(qint64(s.next()) * 20); break;
-        case 2: rt.setMode(StationRuntime::Mode(s.next() % 6)); break;
-        case 3: port.raise(BytePort::LineEvent(s.next() % 10)); break;
+        case 1:
+            sched.advance(qint64(s.next()) * 20);
+            break;
+        case 2:
+            rt.setMode(StationRuntime::Mode(s.next() % 6));
+            break;
+        case 3:
+            port.raise(BytePort::LineEvent(s.next() % 10));
+            break;
         case 4: { // a switch frame queued behind the running request
             Frame f{};
             f[0] = 0xAA;
@@ -132,14 +138,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 7:
             switch (s.next() % 4) {
-            case 0: rt.ClosePort(); break;
-            case 1: rt.ReopenPort(); break;
-            case 2: rt.OpenPort(); break;
-            default: rt.RestartLink(); break;
+            case 0:
+                rt.ClosePort();
+                break;
+            case 1:
+                rt.ReopenPort();
+                break;
+            case 2:
+                rt.OpenPort();
+                break;
+            default:
+                rt.RestartLink();
+                break;
             }
             break;
-        case 8: rt.InstallPointModel(makeModel(s.next())); break;
-        default: sched.advance(s.next() % 50); break;
+        case 8:
+            rt.InstallPointModel(makeModel(s.next()));
+            break;
+        default:
+            sched.advance(s.next() % 50);
+            break;
         }
         fuzz::Expect(rt.receiveCount() >= 0 && rt.receiveCount() <= StationRuntime::kRxCapacity,
                      "the receive buffer runs past its capacity");

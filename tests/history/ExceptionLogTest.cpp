@@ -1,13 +1,13 @@
 // The exception log and the program-wide exception handler.
-#include "common/Errors.h"
 #include "history/ExceptionLog.h"
+#include "common/Errors.h"
 #include "history/ui/GlobalExHandler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -80,15 +80,14 @@ TEST(ExceptionLog, AppendsToExistingFileAndKeepsNonAsciiText)
 
     handler.HandleException(nullptr, EInOutError(QString::fromUtf8("文件错误")));
 
-    EXPECT_EQ(QString::fromUtf8(plant.read("except.txt")),
-              QString::fromUtf8("[2004-1-1 1:00:00]  EInOutErrorold\n"
-                                "[2005-3-12]  EInOutError文件错误\n"));
+    EXPECT_EQ(QString::fromUtf8(plant.read("except.txt")), QString::fromUtf8("[2004-1-1 1:00:00]  EInOutErrorold\n"
+                                                                             "[2005-3-12]  EInOutError文件错误\n"));
 }
 
 TEST(ExceptionLog, UnwritableLogIsSwallowedAfterTheBox)
 {
     TempPlant plant;
-    ASSERT_TRUE(QDir(plant.path()).mkdir("except.txt"));  // a folder where the file should be
+    ASSERT_TRUE(QDir(plant.path()).mkdir("except.txt")); // a folder where the file should be
     FakePrompt prompt;
     TGlobalExHandler handler(prompt, plant.path());
 
@@ -132,9 +131,8 @@ TEST(ExceptionLog, ExceptionWhileBoxIsOpenIsLoggedNotShown)
     handler.HandleException(nullptr, EReadError("paint"));
 
     EXPECT_EQ(prompt.texts(), QStringList({"paint"}));
-    EXPECT_EQ(QString::fromUtf8(plant.read("except.txt")),
-              "[2005-3-12 10:00:00]  EReadErroragain: paint\n"
-              "[2005-3-12 10:00:00]  EReadErrorpaint\n");
+    EXPECT_EQ(QString::fromUtf8(plant.read("except.txt")), "[2005-3-12 10:00:00]  EReadErroragain: paint\n"
+                                                           "[2005-3-12 10:00:00]  EReadErrorpaint\n");
 
     // The next exception after the box closed is shown again; a box that
     // fails does not keep its line out of the log.
@@ -177,7 +175,7 @@ TEST(ExceptionLog, NotifyGuardHandsEscapedExceptionsToHandler)
         return deliverGuarded(h, &target, [&] { return qApp->notify(&target, &ev); });
     };
 
-    EXPECT_TRUE(send(&handler));  // nothing thrown: delivered as usual
+    EXPECT_TRUE(send(&handler)); // nothing thrown: delivered as usual
     EXPECT_TRUE(prompt.shown.isEmpty());
 
     struct Case {
@@ -185,8 +183,10 @@ TEST(ExceptionLog, NotifyGuardHandsEscapedExceptionsToHandler)
         const char *line;
     } cases[] = {
         {[] { throw EDBEngineError("Key violation."); }, "EDBEngineErrorKey violation."},
-        {[] { throw std::out_of_range("index 7"); }, "std::out_of_range" "index 7"},
-        {[] { throw std::bad_alloc(); }, "EOutOfMemory" "std::bad_alloc"},
+        {[] { throw std::out_of_range("index 7"); }, "std::out_of_range"
+                                                     "index 7"},
+        {[] { throw std::bad_alloc(); }, "EOutOfMemory"
+                                         "std::bad_alloc"},
         {[] { throw 42; }, "ExceptionUnknown exception"},
     };
     QString expected;

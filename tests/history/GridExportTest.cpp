@@ -1,8 +1,8 @@
 // Export of grids and item models to .xlsx, read back with a zip reader.
+#include "history/ui/GridExport.h"
 #include "common/Errors.h"
 #include "history/XlsxExport.h"
 #include "history/XlsxReader.h"
-#include "history/ui/GridExport.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -56,8 +56,8 @@ TEST(GridExport, GridWithElevenColumnsAndThreeRows)
 {
     TempPlant plant;
     auto model = makeModel(3, 11);
-    model->item(1, 4)->setData(12.5, Qt::DisplayRole);            // a number: its display text
-    model->item(2, 10)->setText(QString::fromUtf8("合闸 <&> \"x\""));  // text that needs escaping
+    model->item(1, 4)->setData(12.5, Qt::DisplayRole);                // a number: its display text
+    model->item(2, 10)->setText(QString::fromUtf8("合闸 <&> \"x\"")); // text that needs escaping
     QTableView grid;
     grid.setObjectName("DBGridEh1");
     grid.setModel(model.get());
@@ -72,8 +72,7 @@ TEST(GridExport, GridWithElevenColumnsAndThreeRows)
     ASSERT_EQ(names(sheets), QStringList{"DBGridEh1"});
     const auto &s = sheets.first();
     EXPECT_EQ(s.rowCount(), 4);
-    EXPECT_EQ(s.row(1), QStringList({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9",
-                                     "T10", "T11"}));
+    EXPECT_EQ(s.row(1), QStringList({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11"}));
     EXPECT_EQ(s.row(2).size(), 11);
     EXPECT_EQ(s.row(2).first(), "r1c1");
     EXPECT_EQ(s.row(3).at(4), "12.5");
@@ -108,7 +107,7 @@ TEST(GridExport, ClosedDataSetEndsExportKeepsEarlierGridsAndOpensNothing)
     QTableView g1, g2, g3;
     g1.setObjectName("DBGridEh1");
     g1.setModel(m1.get());
-    g2.setObjectName("DBGridEh2");  // no model: its data set is closed
+    g2.setObjectName("DBGridEh2"); // no model: its data set is closed
     g3.setObjectName("DBGridEh3");
     g3.setModel(m3.get());
     RecordingOpener opener;
@@ -135,11 +134,11 @@ TEST(GridExport, SeveralGridsFollowOnScreenColumnsAndGetDistinctFiles)
     g1.setObjectName("DBGridEh1");
     g1.setModel(m1.get());
     g1.setColumnHidden(1, true);
-    g1.horizontalHeader()->moveSection(3, 0);  // T4 shown first
+    g1.horizontalHeader()->moveSection(3, 0); // T4 shown first
     g2.setObjectName("DBGridEh2");
     g2.setModel(m2.get());
     RecordingOpener opener;
-    opener.answer = false;  // no desktop application: silent
+    opener.answer = false; // no desktop application: silent
 
     const QString first = ExportGridsToExcel({&g1, &g2}, plant.path(), opener.fn(), kNow);
     const QString second = ExportGridsToExcel({&g1, &g2}, plant.path(), opener.fn(), kNow);
@@ -164,8 +163,7 @@ TEST(GridExport, UnwritableExportFolderThrowsAndOpensNothing)
     RecordingOpener opener;
 
     EXPECT_THROW(ExportGridsToExcel({&grid}, plant.path(), opener.fn(), kNow), EFCreateError);
-    EXPECT_THROW(ExportModelsToXlsx({{"A", model.get(), {}}}, plant.file("Export/x.xlsx")),
-                 EFCreateError);
+    EXPECT_THROW(ExportModelsToXlsx({{"A", model.get(), {}}}, plant.file("Export/x.xlsx")), EFCreateError);
     EXPECT_TRUE(opener.opened.isEmpty());
 }
 
@@ -192,9 +190,8 @@ TEST(XlsxExport, SheetNamesAreMadeValid)
     TempPlant plant;
     auto m = makeModel(1, 1);
     const QString path = plant.file("names.xlsx");
-    const auto result = ExportModelsToXlsx(
-        {{"Grid:1", m.get(), {}}, {"grid_1", m.get(), {}}, {QString(40, 'z'), m.get(), {}}}, path);
+    const auto result =
+        ExportModelsToXlsx({{"Grid:1", m.get(), {}}, {"grid_1", m.get(), {}}, {QString(40, 'z'), m.get(), {}}}, path);
     EXPECT_TRUE(result.complete);
-    EXPECT_EQ(names(testxlsx::readWorkbook(path)),
-              QStringList({"Grid_1", "grid_1~2", QString(31, 'z')}));
+    EXPECT_EQ(names(testxlsx::readWorkbook(path)), QStringList({"Grid_1", "grid_1~2", QString(31, 'z')}));
 }

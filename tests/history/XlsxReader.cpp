@@ -180,13 +180,15 @@ QList<Sheet> readWorkbook(const QString &path)
 
     QList<Sheet> sheets;
     QXmlStreamReader wb(entry(zip, QStringLiteral("xl/workbook.xml")));
-    QList<std::pair<QString, QString>> order;  // name, part
+    QList<std::pair<QString, QString>> order; // name, part
     while (!wb.atEnd()) {
         wb.readNext();
         if (wb.isStartElement() && wb.name() == QLatin1String("sheet")) {
-            const QString rid = wb.attributes().value(
-                QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
-                QStringLiteral("id")).toString();
+            const QString rid =
+                wb.attributes()
+                    .value(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+                           QStringLiteral("id"))
+                    .toString();
             order.append({attr(wb, "name"), targets.value(rid)});
         }
     }

@@ -13,7 +13,7 @@ namespace testxlsx {
 
 struct Sheet {
     QString name;
-    QMap<int, QMap<int, QString>> cells;  // 1-based row -> 1-based column -> text
+    QMap<int, QMap<int, QString>> cells; // 1-based row -> 1-based column -> text
 
     int rowCount() const { return cells.isEmpty() ? 0 : cells.lastKey(); }
     // Texts of row r from column 1 to its last filled cell.

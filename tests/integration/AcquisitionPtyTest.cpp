@@ -23,22 +23,31 @@ namespace {
 // channels 0..11, the 10-channel unit channels 0..5.
 void buildPlantTables(Database &db)
 {
-    db.insert("MainTable", {{"Station", "Works"}, {"QuDong", "COM1"}, {"Type", 0}, {"Voltage", 0},
-                            {"SaveTime", 300}, {"UseModem", false}});
+    db.insert("MainTable", {{"Station", "Works"},
+                            {"QuDong", "COM1"},
+                            {"Type", 0},
+                            {"Voltage", 0},
+                            {"SaveTime", 300},
+                            {"UseModem", false}});
     struct U {
         const char *name;
         int address, type, analog;
     };
     for (const U &u : {U{"Pump", 1, 1, 12}, U{"Feeder", 2, 0, 6}, U{"Tank", 3, 1, 12}}) {
-        db.insert("FtuTable", {{"Station", "Works"}, {"FtuName", u.name}, {"Mark", 1}, {"FtuAddress", u.address},
-                               {"FtuType", u.type}});
+        db.insert(
+            "FtuTable",
+            {{"Station", "Works"}, {"FtuName", u.name}, {"Mark", 1}, {"FtuAddress", u.address}, {"FtuType", u.type}});
         const int channels = u.type == 1 ? 20 : 10;
         for (int ch = 0; ch < channels; ++ch) {
-            db.insert("YcTable", {{"Station", "Works"}, {"FtuName", u.name}, {"Point", QString("a%1").arg(ch)},
-                                  {"Quotiety_A", 5.0}, {"Quotiety_B", 1.0},
+            db.insert("YcTable", {{"Station", "Works"},
+                                  {"FtuName", u.name},
+                                  {"Point", QString("a%1").arg(ch)},
+                                  {"Quotiety_A", 5.0},
+                                  {"Quotiety_B", 1.0},
                                   {"YxYcFlag", ch < u.analog ? "Yc" : "Yx"}});
-            db.insert("YxTable", {{"Station", "Works"}, {"FtuName", u.name}, {"Point", QString("d%1").arg(ch)},
-                                  {"YxYcFlag", "Yx"}});
+            db.insert(
+                "YxTable",
+                {{"Station", "Works"}, {"FtuName", u.name}, {"Point", QString("d%1").arg(ch)}, {"YxYcFlag", "Yx"}});
         }
     }
 }

@@ -11,9 +11,9 @@
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"
+#include "support/Plants.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
-#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

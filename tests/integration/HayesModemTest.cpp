@@ -40,7 +40,10 @@ struct Rig {
     QByteArray line;
 };
 
-QByteArray poll(uint8_t address) { return scada::toBytes(scada::BuildReadDataFrame(address, true)); }
+QByteArray poll(uint8_t address)
+{
+    return scada::toBytes(scada::BuildReadDataFrame(address, true));
+}
 
 } // namespace
 
@@ -48,11 +51,8 @@ TEST(HayesModem, CommandsAreEchoedAndAnswered)
 {
     Rig r;
     const std::pair<const char *, const char *> cases[] = {
-        {"AT\r", "AT\r\r\nOK\r\n"},
-        {"ATH0\r", "ATH0\r\r\nOK\r\n"},
-        {"hello\r", "hello\r\r\nERROR\r\n"},
-        {"ATE0\r", "ATE0\r\r\nOK\r\n"},
-        {"AT\r", "\r\nOK\r\n"}, // echo now off
+        {"AT\r", "AT\r\r\nOK\r\n"},     {"ATH0\r", "ATH0\r\r\nOK\r\n"}, {"hello\r", "hello\r\r\nERROR\r\n"},
+        {"ATE0\r", "ATE0\r\r\nOK\r\n"}, {"AT\r", "\r\nOK\r\n"}, // echo now off
     };
     for (auto [in, expected] : cases) {
         r.modem.receive(in);

@@ -7,9 +7,9 @@
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"
+#include "support/Plants.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
-#include "support/Plants.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,7 +48,12 @@ TEST(ModemPty, DialsConnectsPollsHangsUpAndDialsTheNextUnit)
                "--log", plant.file("modem.log")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
-    ASSERT_TRUE(waitFor([&] { out += sim.readAllStandardOutput(); return out.contains('\n'); }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += sim.readAllStandardOutput();
+            return out.contains('\n');
+        },
+        5000));
     ASSERT_TRUE(out.startsWith("PTY /dev/")) << out.constData();
 
     QObject owner;

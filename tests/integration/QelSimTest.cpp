@@ -26,7 +26,10 @@ SimPlant onePlant()
     return p;
 }
 
-QByteArray req(const scada::Frame &f) { return scada::toBytes(f); }
+QByteArray req(const scada::Frame &f)
+{
+    return scada::toBytes(f);
+}
 
 } // namespace
 
@@ -169,7 +172,8 @@ TEST(QelSim, ComPortsEntryIsWrittenBesideOtherLines)
     ASSERT_TRUE(SimLine::writeComPorts(dir.path(), 1, "/dev/pts/7", &error));
     ASSERT_TRUE(SimLine::writeComPorts(dir.path(), 3, "/dev/pts/8", &error));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("[Other]\nCOM1=keep\n[Ports]\nCOM2=/dev/ttyUSB0\nCOM1=/dev/pts/7\nCOM3=/dev/pts/8\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("[Other]\nCOM1=keep\n[Ports]\nCOM2=/dev/ttyUSB0\nCOM1=/dev/pts/7\nCOM3=/dev/pts/8\n"));
 }
 
 TEST(QelSim, ExamplePlantParses)

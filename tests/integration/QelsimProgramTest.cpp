@@ -16,14 +16,20 @@
 TEST(QelsimProgram, ServesAPtyAndTakesControlCommands)
 {
     TempPlant plant;
-    plant.write("plant.json", R"({"replyDelayMs": 1, "units": [{"address": 5, "size": 1, "analogMask": 1, "byte5": 1}]})");
+    plant.write("plant.json",
+                R"({"replyDelayMs": 1, "units": [{"address": 5, "size": 1, "analogMask": 1, "byte5": 1}]})");
     QProcess sim;
     sim.start(QStringLiteral(SCADA_BUILD_DIR "/tools/qelsim/qelsim"),
               {"--pty", "--plant", plant.file("plant.json"), "--comports", plant.path(), "--com", "2", "--log",
                plant.file("frames.log")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
-    ASSERT_TRUE(waitFor([&] { out += sim.readAllStandardOutput(); return out.contains('\n'); }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += sim.readAllStandardOutput();
+            return out.contains('\n');
+        },
+        5000));
     ASSERT_TRUE(out.startsWith("PTY /dev/")) << out.constData();
     const QString device = QString::fromLatin1(out.mid(4, out.indexOf('\n') - 4));
     EXPECT_TRUE(plant.read("ComPorts.ini").contains("COM2=" + device.toLatin1()));
@@ -39,7 +45,12 @@ TEST(QelsimProgram, ServesAPtyAndTakesControlCommands)
 
     out.clear();
     sim.write("input 5 5 3 1\nsilence 5 on\n");
-    ASSERT_TRUE(waitFor([&] { out += sim.readAllStandardOutput(); return out.count('\n') >= 2; }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += sim.readAllStandardOutput();
+            return out.count('\n') >= 2;
+        },
+        5000));
     EXPECT_EQ(out, "ok\nok\n");
     rx.clear();
     port.write(poll);
@@ -47,7 +58,12 @@ TEST(QelsimProgram, ServesAPtyAndTakesControlCommands)
     ASSERT_TRUE(waitFor([&] { return plant.read("frames.log").count("RX AA 05 09 00") == 2; }, 5000));
     out.clear();
     sim.write("silence 5 off\n");
-    ASSERT_TRUE(waitFor([&] { out += sim.readAllStandardOutput(); return out.contains('\n'); }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += sim.readAllStandardOutput();
+            return out.contains('\n');
+        },
+        5000));
     port.write(poll);
     ASSERT_TRUE(waitFor([&] { return rx.size() >= 26; }, 5000));
     EXPECT_EQ(rx.size(), 26) << "the silenced unit did not answer";

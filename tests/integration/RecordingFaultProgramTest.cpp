@@ -81,7 +81,7 @@ TEST(WholeProgramRecording, ALockedDatabaseNeitherStopsThePollNorLosesTheReplies
 
     Process sim;
     sim.p.start(kBuild + "/tools/qelsim/qelsim", {"--pty", "--plant", plant.file("qelsim-plant.json"), "--comports",
-                                                 dir, "--com", "1", "--log", plant.file("qelsim.log")});
+                                                  dir, "--com", "1", "--log", plant.file("qelsim.log")});
     QByteArray announced;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -118,11 +118,10 @@ TEST(WholeProgramRecording, ALockedDatabaseNeitherStopsThePollNorLosesTheReplies
     ASSERT_TRUE(other.run("ROLLBACK"));
 
     // Released: the replies taken meanwhile are written, with their own times.
-    const QString during = QString("SELECT count(*) FROM %1 WHERE Shijian > '%2' AND Shijian < '%3'")
-                               .arg(yc, lockedAt.addSecs(1).toString("HH:mm:ss"),
-                                    releasedAt.addSecs(-1).toString("HH:mm:ss"));
-    EXPECT_TRUE(waitFor([&] { return other.count(during) > 0; }, 20000))
-        << "the rows of the locked time are missing";
+    const QString during =
+        QString("SELECT count(*) FROM %1 WHERE Shijian > '%2' AND Shijian < '%3'")
+            .arg(yc, lockedAt.addSecs(1).toString("HH:mm:ss"), releasedAt.addSecs(-1).toString("HH:mm:ss"));
+    EXPECT_TRUE(waitFor([&] { return other.count(during) > 0; }, 20000)) << "the rows of the locked time are missing";
     const int after = requestsOnTheLine(plant);
     EXPECT_TRUE(waitFor([&] { return requestsOnTheLine(plant) >= after + 5; }, 10000)) << "polling stopped after";
     EXPECT_EQ(station.p.state(), QProcess::Running);

@@ -26,23 +26,37 @@ namespace {
 // Feeder (2, 10 channels, analog 0..5), Tank (3, 20 channels, mark 0).
 void buildPlantTables(Database &db)
 {
-    db.insert("MainTable", {{"Station", "Works"}, {"QuDong", "COM1"}, {"Type", 0}, {"Voltage", 0},
-                            {"SaveTime", 300}, {"UseModem", false}});
+    db.insert("MainTable", {{"Station", "Works"},
+                            {"QuDong", "COM1"},
+                            {"Type", 0},
+                            {"Voltage", 0},
+                            {"SaveTime", 300},
+                            {"UseModem", false}});
     struct U {
         const char *name;
         int address, type, analog, mark;
     };
     for (const U &u : {U{"Pump", 1, 1, 12, 1}, U{"Feeder", 2, 0, 6, 1}, U{"Tank", 3, 1, 12, 0}}) {
-        db.insert("FtuTable", {{"Station", "Works"}, {"FtuName", u.name}, {"Mark", u.mark},
-                               {"FtuAddress", u.address}, {"FtuType", u.type}});
+        db.insert("FtuTable", {{"Station", "Works"},
+                               {"FtuName", u.name},
+                               {"Mark", u.mark},
+                               {"FtuAddress", u.address},
+                               {"FtuType", u.type}});
         const int channels = u.type == 1 ? 20 : 10;
         for (int ch = 0; ch < channels; ++ch) {
             const QString kind = ch < u.analog ? "Yc" : "Yx";
-            db.insert("YcTable", {{"Station", "Works"}, {"FtuName", u.name}, {"Point", QString("%1A%2").arg(u.name).arg(ch)},
-                                  {"Quotiety_A", 10.0}, {"Quotiety_B", 0.0}, {"YxYcFlag", kind}});
-            db.insert("YxTable", {{"Station", "Works"}, {"FtuName", u.name},
+            db.insert("YcTable", {{"Station", "Works"},
+                                  {"FtuName", u.name},
+                                  {"Point", QString("%1A%2").arg(u.name).arg(ch)},
+                                  {"Quotiety_A", 10.0},
+                                  {"Quotiety_B", 0.0},
+                                  {"YxYcFlag", kind}});
+            db.insert("YxTable", {{"Station", "Works"},
+                                  {"FtuName", u.name},
                                   {"Point", QString("%1BreakerNumber%2").arg(u.name).arg(ch)},
-                                  {"Property", "IncomingLine"}, {"AlarmLevel", 1}, {"SaveDays", 45},
+                                  {"Property", "IncomingLine"},
+                                  {"AlarmLevel", 1},
+                                  {"SaveDays", 45},
                                   {"YxYcFlag", kind}});
         }
     }

@@ -21,12 +21,14 @@ struct SimBench {
         EXPECT_TRUE(line.openPty()) << line.errorString().toStdString();
         EXPECT_TRUE(qelsim::SimLine::writeComPorts(dir, 1, line.slavePath(), &error)) << error.toStdString();
         QObject::connect(&line, &qelsim::SimLine::received, sim.get(), &qelsim::QelSimulator::receive);
-        QObject::connect(sim.get(), &qelsim::QelSimulator::transmit, &line, [this](const QByteArray &b) { line.write(b); });
+        QObject::connect(sim.get(), &qelsim::QelSimulator::transmit, &line,
+                         [this](const QByteArray &b) { line.write(b); });
         QObject::connect(sim.get(), &qelsim::QelSimulator::frameReceived, [this](const QByteArray &f) { frames << f; });
     }
     int countCode(uint8_t code) const
     {
-        return int(std::count_if(frames.begin(), frames.end(), [code](const QByteArray &f) { return uint8_t(f[2]) == code; }));
+        return int(
+            std::count_if(frames.begin(), frames.end(), [code](const QByteArray &f) { return uint8_t(f[2]) == code; }));
     }
 
     qelsim::SimPlant plant;

@@ -20,7 +20,6 @@ namespace {
 
 const QString kBuild = QStringLiteral(SCADA_BUILD_DIR);
 
-
 struct Process {
     QProcess p;
     ~Process()
@@ -93,7 +92,7 @@ TEST(WholeProgram, StationPollsTheDemoPlantAndRecordsIt)
 
     Process sim;
     sim.p.start(kBuild + "/tools/qelsim/qelsim", {"--pty", "--plant", plant.file("qelsim-plant.json"), "--comports",
-                                                 dir, "--com", "1", "--log", plant.file("qelsim.log")});
+                                                  dir, "--com", "1", "--log", plant.file("qelsim.log")});
     QByteArray announced;
     ASSERT_TRUE(waitFor(
         [&] {

@@ -60,7 +60,10 @@ QByteArray greenBox(int width, int height, const QRect &box, bool scaled = false
     return b.build(width, height);
 }
 
-QColor at(const QImage &img, int x, int y) { return img.pixelColor(x, y); }
+QColor at(const QImage &img, int x, int y)
+{
+    return img.pixelColor(x, y);
+}
 
 } // namespace
 
@@ -189,8 +192,11 @@ TEST(PictureBounds, InstrumentSettingsCountsAreBoundedByTheBytesLeft)
     EXPECT_THROW(ReadInstrumentBlock(r), EReadError);
 
     // a sound block of every kind of value the settings hold reads back
-    QVariantMap m{{"A", 1.5}, {"B", QStringList{"x", "y"}}, {"C", QVariantList{1, "two", true}},
-                  {"D", QVariantMap{{"E", QByteArray("\x01\x02")}}}, {"F", qlonglong(-7)}};
+    QVariantMap m{{"A", 1.5},
+                  {"B", QStringList{"x", "y"}},
+                  {"C", QVariantList{1, "two", true}},
+                  {"D", QVariantMap{{"E", QByteArray("\x01\x02")}}},
+                  {"F", qlonglong(-7)}};
     ByteWriter good;
     WriteInstrumentBlock(good, true, m);
     ByteReader gr(good.data());

@@ -39,8 +39,12 @@ struct FakeSoundPlayer : PictureSoundPlayer {
 // A two-frame looping 1x1 GIF.
 QByteArray tinyGif()
 {
-    QByteArray frame = QByteArray::fromHex("21f904000a000000" "2c000000000100010000" "0202440100");
-    return QByteArray("GIF89a") + QByteArray::fromHex("0100010080000000" "000000ffffff") +
+    QByteArray frame = QByteArray::fromHex("21f904000a000000"
+                                           "2c000000000100010000"
+                                           "0202440100");
+    return QByteArray("GIF89a") +
+           QByteArray::fromHex("0100010080000000"
+                               "000000ffffff") +
            QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19) + frame + frame + QByteArray("\x3b");
 }
 
@@ -235,7 +239,7 @@ TEST(LivePicture, HotSpots)
     f.save("Target.pic", target);
 
     PictureDocument d = page();
-    addHot(d, QRect(10, 10, 50, 20), "");          // swallows clicks
+    addHot(d, QRect(10, 10, 50, 20), ""); // swallows clicks
     addHot(d, QRect(10, 10, 100, 100), "Target.pic");
     f.picture->LoadAllObject(WritePicture(d));
 
@@ -469,7 +473,8 @@ struct TreeFixture {
 
 TEST(PictureTree, FileFormatReadsAndWritesTabIndentedLines)
 {
-    const QByteArray text = QByteArray("GroupState\r\n\t") + QByteArray("\xd5\xbe") + "1\r\n\t\tPicture\r\n"
+    const QByteArray text = QByteArray("GroupState\r\n\t") + QByteArray("\xd5\xbe") +
+                            "1\r\n\t\tPicture\r\n"
                             "\t\t\tMain.pic\r\n\t\t\tsub\\Feeder.pic\r\n\tS2\r\n\t\tPicture\r\n";
     const TreeNodes nodes = ParseTreeText(text);
     ASSERT_EQ(nodes.size(), 1u);
@@ -575,8 +580,7 @@ TEST(PictureTree, RebuildDropsPictureEntriesAndDoubleClickOpensPictures)
     t.tree->RebuildPictureTree({"S1", "S2"});
     EXPECT_FALSE(t.find("Main.pic"));
     EXPECT_TRUE(t.find("S2"));
-    EXPECT_EQ(t.plant.read("TreeView"),
-              QByteArray("GroupState\r\n\tS1\r\n\t\tPicture\r\n\tS2\r\n\t\tPicture\r\n"));
+    EXPECT_EQ(t.plant.read("TreeView"), QByteArray("GroupState\r\n\tS1\r\n\t\tPicture\r\n\tS2\r\n\t\tPicture\r\n"));
 }
 
 TEST(LivePicture, WindowFreedBeforeThePictureLeavesNothingToFreeTwice)

@@ -28,7 +28,10 @@ QImage paint(TfrView &v, QImage img = canvas())
     return img;
 }
 
-QColor px(const QImage &img, int x, int y) { return img.pixelColor(x, y); }
+QColor px(const QImage &img, int x, int y)
+{
+    return img.pixelColor(x, y);
+}
 
 bool untouched(const QImage &img)
 {
@@ -81,8 +84,7 @@ TEST(PictureGeometry, PaintingRectangleAndGapsFollowTheBorder)
         DRect rect;
         int gapX, gapY;
     } cases[] = {
-        {1, 0, {10, 20, 41, 61}, 2, 1},
-        {1, 0xF, {10, 20, 41, 61}, 2, 1},
+        {1, 0, {10, 20, 41, 61}, 2, 1},   {1, 0xF, {10, 20, 41, 61}, 2, 1},
         {3, 0xF, {11, 21, 39, 59}, 4, 2}, // round(1.5) = 2
         {5, 0xF, {12, 22, 39, 59}, 4, 2}, // round(2.5) = 2, halves to even
         {4, 1, {10, 20, 39, 61}, 4, 2},   // round(1.5) on the left is not applied

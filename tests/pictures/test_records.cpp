@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -173,18 +172,40 @@ TEST(PictureRecords, MemoRecordLayoutIsByteExact)
     m.Lines = {QStringLiteral("ab"), QStringLiteral("c")};
     const QByteArray rec = recordOf(m);
     QByteArray expected;
-    expected += QByteArray::fromHex("02004d3100");                 // name
-    expected += QByteArray::fromHex("010001000100");               // bindings
-    expected += QByteArray::fromHex("04030201" "00000000" "00000000" "00000000"); // geometry
-    expected += QByteArray::fromHex("0200" "0000" "01000000" "00000000" "00" "00"); // options..keep running
-    expected += QByteArray::fromHex("ffffff1f" "2e020000");       // back colour, format code 512+'.'
-    expected += QByteArray::fromHex("000000");                     // format text
-    expected += QByteArray::fromHex("0200" "0200616 20d" "0100630 0"); // lines
-    expected += QByteArray::fromHex("000000" "ffff" "18");         // script, shown, layout 24
-    expected += QByteArray::fromHex("0500417269616c00");           // "Arial"
-    expected += QByteArray::fromHex("0a000000" "0000" "00000000" "00000000" "0100" "00" "00");
-    expected += QByteArray::fromHex("000000");                     // extra lines
-    expected += QByteArray::fromHex("0200" "00000000" "ffffff00" "000000");
+    expected += QByteArray::fromHex("02004d3100");   // name
+    expected += QByteArray::fromHex("010001000100"); // bindings
+    expected += QByteArray::fromHex("04030201"
+                                    "00000000"
+                                    "00000000"
+                                    "00000000"); // geometry
+    expected += QByteArray::fromHex("0200"
+                                    "0000"
+                                    "01000000"
+                                    "00000000"
+                                    "00"
+                                    "00"); // options..keep running
+    expected += QByteArray::fromHex("ffffff1f"
+                                    "2e020000"); // back colour, format code 512+'.'
+    expected += QByteArray::fromHex("000000");   // format text
+    expected += QByteArray::fromHex("0200"
+                                    "0200616 20d"
+                                    "0100630 0"); // lines
+    expected += QByteArray::fromHex("000000"
+                                    "ffff"
+                                    "18");               // script, shown, layout 24
+    expected += QByteArray::fromHex("0500417269616c00"); // "Arial"
+    expected += QByteArray::fromHex("0a000000"
+                                    "0000"
+                                    "00000000"
+                                    "00000000"
+                                    "0100"
+                                    "00"
+                                    "00");
+    expected += QByteArray::fromHex("000000"); // extra lines
+    expected += QByteArray::fromHex("0200"
+                                    "00000000"
+                                    "ffffff00"
+                                    "000000");
     EXPECT_EQ(rec.toHex(), expected.toHex());
 }
 
@@ -195,9 +216,9 @@ TEST(PictureRecords, FreshObjectsHaveTheirClassDefaults)
         uint16_t options;
         uint16_t border;
         const char *base;
-    } cases[] = {{0, 2, 0, "Memo"},    {1, 5, 0, "Picture"}, {4, 0, 4, "Line"},   {5, 5, 0, "YX"},
-                 {6, 2, 0, "Hot"},     {7, 0x8000, 0, "RunChart"}, {9, 2, 0, "Ftu"}, {10, 2, 0, "Gif"},
-                 {11, 0, 0, "Shape"},  {12, 5, 0, "Wmf"},    {13, 2, 0, "Video"}, {20, 2, 0, "遥脉"},
+    } cases[] = {{0, 2, 0, "Memo"},   {1, 5, 0, "Picture"},       {4, 0, 4, "Line"},   {5, 5, 0, "YX"},
+                 {6, 2, 0, "Hot"},    {7, 0x8000, 0, "RunChart"}, {9, 2, 0, "Ftu"},    {10, 2, 0, "Gif"},
+                 {11, 0, 0, "Shape"}, {12, 5, 0, "Wmf"},          {13, 2, 0, "Video"}, {20, 2, 0, "遥脉"},
                  {40, 1, 0, "Ole"}};
     int lastId = 0;
     for (const auto &c : cases) {
@@ -253,8 +274,8 @@ QByteArray oldCommon(uint16_t options)
     w.u8(0);
     w.u32(0xFFFFFF);
     w.i32(0);
-    w.bytes(QByteArray("fmt", 4));                  // string ended by 0
-    w.bytes(QByteArray("one\rtwo", 8));             // lines ended by 0
+    w.bytes(QByteArray("fmt", 4));      // string ended by 0
+    w.bytes(QByteArray("one\rtwo", 8)); // lines ended by 0
     return w.data();
 }
 } // namespace
@@ -420,20 +441,20 @@ TEST(PictureRecords, ComponentStreamOfAnInstrumentIsSkippedAndItsPropertiesTaken
     auto ss = [](const char *s) { return QByteArray(1, char(strlen(s))) + QByteArray(s); };
     QByteArray tpf = "TPF0";
     tpf += ss("TiKnob") + ss("iKnob1");
-    tpf += ss("Left") + QByteArray::fromHex("0364 00");                 // Int16 100
-    tpf += ss("Tag") + QByteArray::fromHex("04 70110100");              // Int32 70000
+    tpf += ss("Left") + QByteArray::fromHex("0364 00");                                              // Int16 100
+    tpf += ss("Tag") + QByteArray::fromHex("04 70110100");                                           // Int32 70000
     tpf += ss("Position") + QByteArray::fromHex("05") + QByteArray::fromHex("0000000000000080ff3f"); // 1.0
-    tpf += ss("PositionMax") + QByteArray::fromHex("02 64");            // Int8 100
-    tpf += ss("Active") + QByteArray::fromHex("09");                    // true
+    tpf += ss("PositionMax") + QByteArray::fromHex("02 64");                                         // Int8 100
+    tpf += ss("Active") + QByteArray::fromHex("09");                                                 // true
     tpf += ss("BackGroundColor") + QByteArray::fromHex("07") + ss("clRed");
     tpf += ss("Font.Style") + QByteArray::fromHex("0b") + ss("fsBold") + QByteArray(1, 0);
     tpf += ss("Data") + QByteArray::fromHex("0a 03000000 010203");
     tpf += ss("Items") + QByteArray::fromHex("0e 01") + ss("Caption") + QByteArray::fromHex("06") + ss("a") +
            QByteArray(1, 0) + QByteArray(1, 0);
-    tpf += QByteArray(1, 0);                                          // end of properties
+    tpf += QByteArray(1, 0); // end of properties
     tpf += ss("TLabel") + ss("L1") + ss("Caption") + QByteArray::fromHex("06") + ss("x") + QByteArray(1, 0) +
-           QByteArray(1, 0);                                          // a child
-    tpf += QByteArray(1, 0);                                          // end of children
+           QByteArray(1, 0); // a child
+    tpf += QByteArray(1, 0); // end of children
 
     TfrIoCompView io;
     ByteWriter w;

@@ -1,13 +1,13 @@
 // The live picture at run time: data replies move objects and instruments,
 // instruments are prepared from their blocks, hints, menus and the
 // selection, and the instrument controls themselves.
-#include "pictures/instruments/Instruments.h"
-#include "pictures/PictureFile.h"
-#include "pictures/ui/LivePicture.h"
-#include "pictures/ui/PictureRuntime.h"
 #include "acquisition/BlockProgram.h"
 #include "acquisition/RemoteControl.h"
 #include "acquisition/StationRuntime.h"
+#include "pictures/PictureFile.h"
+#include "pictures/instruments/Instruments.h"
+#include "pictures/ui/LivePicture.h"
+#include "pictures/ui/PictureRuntime.h"
 #include "platform/BytePort.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
@@ -140,7 +140,10 @@ struct Live {
         EXPECT_NE(w, nullptr) << "no control for object " << i;
         return *w;
     }
-    void feed(const QByteArray &bytes) { rt->HandleDataReply(reinterpret_cast<const uint8_t *>(bytes.constData()), 26); }
+    void feed(const QByteArray &bytes)
+    {
+        rt->HandleDataReply(reinterpret_cast<const uint8_t *>(bytes.constData()), 26);
+    }
     void rightClick(QPoint p) { live->PaintBox1MouseDown(p, Qt::RightButton); }
 };
 
@@ -152,22 +155,22 @@ TEST(LiveRefresh, RepliesMoveObjectsByTheirBinding)
     PictureDocument doc;
     // 0: an instrument with OPC items first: it is passed over, the rest refresh
     instrument(doc, 2, 0, 0, 1, 1, {{"OPCItemCount", 1}});
-    auto *lamp = add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20);           // 1
+    auto *lamp = add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 1
     lamp->LampMode = 1;
     lamp->Lines = QStringList{"title"};
-    auto *text = add<TfrMemoView>(doc, gtMemo, 100, 30, 60, 20);          // 2 text mode
+    auto *text = add<TfrMemoView>(doc, gtMemo, 100, 30, 60, 20); // 2 text mode
     text->Lines = QStringList{"Intake pumps"};
-    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);                      // 3
-    add<TfrYmView>(doc, gtYm, 200, 30, 120, 20);                          // 4
-    add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);                        // 5 polled
-    add<TfrFtuView>(doc, gtFtu, 350, 0, 40, 40, 2);                        // 6 mark 0
-    add<TfrYxView>(doc, gtYx, 400, 0, 20, 20, 7, 1);                      // 7 no such unit
-    instrument(doc, 2, 0, 100, 1, 1);                                      // 8 gauge
-    instrument(doc, 5, 0, 200, 1, 1);                                      // 9 seven segments
+    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3); // 3
+    add<TfrYmView>(doc, gtYm, 200, 30, 120, 20);     // 4
+    add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);  // 5 polled
+    add<TfrFtuView>(doc, gtFtu, 350, 0, 40, 40, 2);  // 6 mark 0
+    add<TfrYxView>(doc, gtYx, 400, 0, 20, 20, 7, 1); // 7 no such unit
+    instrument(doc, 2, 0, 100, 1, 1);                // 8 gauge
+    instrument(doc, 5, 0, 200, 1, 1);                // 9 seven segments
     t.load(doc);
     t.rt->model().stations[0].units[0].ym[0].value = 1234.5;
 
-    t.feed(reply(0x04, 0x00, 42)); // digital point 2 on, analog 0 = 42
+    t.feed(reply(0x04, 0x00, 42));     // digital point 2 on, analog 0 = 42
     EXPECT_EQ(t.ctl(0).Position(), 1); // OPC-fed: untouched (stored default)
     auto &memo = static_cast<TfrMemoView &>(t.obj(1));
     EXPECT_EQ(memo.Lines.first(), "  42.00");
@@ -296,12 +299,12 @@ TEST(LiveSetUp, KnobsAndDisplaysTakeTheirBlock)
     Live t;
     PictureDocument doc;
     instrument(doc, 3, 0, 0, 1, 2, {{"PositionMax", 100}, {"PositionMin", -5}}); // comparator 57
-    instrument(doc, 3, 100, 0, 1, 3, {{"PositionMax", 2e6}});                     // up counter 1234
-    instrument(doc, 3, 200, 0, 1, 4, {{"PositionMax", 50}});                      // timer 1500
-    instrument(doc, 11, 0, 100, 1, 4);                                            // timer, minutes
-    instrument(doc, 11, 100, 100, 1, 2);                                          // comparator
-    instrument(doc, 3, 200, 100, 1, 9, {{"PositionMax", 70}, {"Position", 3}});   // beyond the list
-    instrument(doc, 11, 300, 100, 1, 9, {{"Value", 7}});                          // beyond the list
+    instrument(doc, 3, 100, 0, 1, 3, {{"PositionMax", 2e6}});                    // up counter 1234
+    instrument(doc, 3, 200, 0, 1, 4, {{"PositionMax", 50}});                     // timer 1500
+    instrument(doc, 11, 0, 100, 1, 4);                                           // timer, minutes
+    instrument(doc, 11, 100, 100, 1, 2);                                         // comparator
+    instrument(doc, 3, 200, 100, 1, 9, {{"PositionMax", 70}, {"Position", 3}});  // beyond the list
+    instrument(doc, 11, 300, 100, 1, 9, {{"Value", 7}});                         // beyond the list
     t.load(doc);
 
     TiInstrument &cmp = t.ctl(0);
@@ -339,7 +342,7 @@ TEST(LiveSetUp, RunningTimeBarCountsSecondsSinceItsPointTurnedOn)
 {
     Live t;
     PictureDocument doc;
-    instrument(doc, 9, 0, 0, 1, 5, {{"Tag", 1}, {"PositionMax", 10}}); // block 0: 1000 in minutes
+    instrument(doc, 9, 0, 0, 1, 5, {{"Tag", 1}, {"PositionMax", 10}});  // block 0: 1000 in minutes
     instrument(doc, 9, 0, 40, 1, 5, {{"Tag", 0}, {"PositionMax", 10}}); // no block chosen
     t.load(doc);
     TiInstrument &bar = t.ctl(0);
@@ -376,9 +379,9 @@ TEST(LiveSetUp, InstrumentEventsReachTheControlCommands)
     t.live->setRemoteControl(&rc);
     t.live->setBlockProgram(&bp);
     PictureDocument doc;
-    instrument(doc, 0, 0, 0, 1, 13);                           // Pump12: no control point
-    instrument(doc, 3, 100, 0, 1, 2, {{"PositionMax", 10}});  // comparator 57
-    instrument(doc, 11, 0, 200, 1, 4);                         // timer block
+    instrument(doc, 0, 0, 0, 1, 13);                         // Pump12: no control point
+    instrument(doc, 3, 100, 0, 1, 2, {{"PositionMax", 10}}); // comparator 57
+    instrument(doc, 11, 0, 200, 1, 4);                       // timer block
     add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 13);
     t.load(doc);
     const TFtuRec &unit = t.rt->model().stations[0].units[0];
@@ -394,8 +397,8 @@ TEST(LiveSetUp, InstrumentEventsReachTheControlCommands)
     TiInstrument &knob = t.ctl(1);
     knob.resize(100, 120);
     QTest::mousePress(&knob, Qt::LeftButton, {}, QPoint(10, 50));
-    QMouseEvent move(QEvent::MouseMove, QPointF(50, 5), knob.mapToGlobal(QPointF(50, 5)), Qt::NoButton,
-                     Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 5), knob.mapToGlobal(QPointF(50, 5)), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(&knob, &move);
     ASSERT_NE(t.live->KnobValueDisplay(), nullptr);
     EXPECT_FALSE(t.live->KnobValueDisplay()->isHidden());
@@ -647,7 +650,8 @@ TEST(Instruments, EveryKindDrawsAtAnySizeAndKeepsItsSettings)
     EXPECT_EQ(CreateInstrument(12), nullptr);
     // stored XY points are plotted; a malformed pair is skipped
     TiXYPlot plot;
-    plot.ApplySettings({{"Points", QVariantList{QVariantList{1, 2}, QVariantList{3, "x"}, QVariantList{4}, QVariantList{5, 6}}}});
+    plot.ApplySettings(
+        {{"Points", QVariantList{QVariantList{1, 2}, QVariantList{3, "x"}, QVariantList{4}, QVariantList{5, 6}}}});
     EXPECT_EQ(plot.PointCount(), 2);
 }
 
@@ -665,8 +669,8 @@ TEST(Instruments, KnobFollowsTheMouseAndReportsTheEnd)
     EXPECT_NEAR(knob.PositionAt(QPoint(int(c.x()), 5)), 5, 0.2);
     EXPECT_NEAR(knob.PositionAt(QPoint(95, int(c.y()))), 8.33, 0.2);
     QTest::mousePress(&knob, Qt::LeftButton, {}, QPoint(10, 50));
-    QMouseEvent move(QEvent::MouseMove, QPointF(int(c.x()), 5), knob.mapToGlobal(QPointF(int(c.x()), 5)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(int(c.x()), 5), knob.mapToGlobal(QPointF(int(c.x()), 5)), Qt::NoButton,
+                     Qt::LeftButton, {});
     QApplication::sendEvent(&knob, &move);
     QTest::mouseRelease(&knob, Qt::LeftButton, {}, QPoint(int(c.x()), 5));
     ASSERT_FALSE(changes.isEmpty());

@@ -62,12 +62,13 @@ TEST(ScadactlPic, DumpPrintsEveryStoredAttribute)
     const QJsonObject memo = objects[0].toObject();
     EXPECT_EQ(memo["class"].toString(), "TfrMemoView");
     EXPECT_EQ(memo["Lines"].toArray()[0].toString(), QString::fromUtf8("电压"));
-    for (const char *key : {"ObjectName", "BindStation", "BindUnit", "BindPoint", "Left", "Options", "Border",
-                            "BorderWidth", "BorderColor", "BorderStyle", "KeepRunning", "BackColor",
-                            "FormatCode", "FormatText", "ScriptLines", "Shown", "LayoutVersion", "FontName",
-                            "FontSize", "FontStyle", "FontColor", "Alignment", "FontCharset", "LampMode",
-                            "LampShape", "ExtraLines", "HighlightStyle", "HighlightFontColor",
-                            "HighlightBackColor", "HighlightCondition"})
+    for (const char *key :
+         {"ObjectName",  "BindStation",    "BindUnit",           "BindPoint",          "Left",
+          "Options",     "Border",         "BorderWidth",        "BorderColor",        "BorderStyle",
+          "KeepRunning", "BackColor",      "FormatCode",         "FormatText",         "ScriptLines",
+          "Shown",       "LayoutVersion",  "FontName",           "FontSize",           "FontStyle",
+          "FontColor",   "Alignment",      "FontCharset",        "LampMode",           "LampShape",
+          "ExtraLines",  "HighlightStyle", "HighlightFontColor", "HighlightBackColor", "HighlightCondition"})
         EXPECT_TRUE(memo.contains(key)) << key;
     const QJsonObject snapshot = objects[1].toObject()["Snapshot"].toObject();
     EXPECT_EQ(snapshot["kind"].toString(), "metafile");

@@ -100,7 +100,8 @@ TEST(ComPorts, PortInUseIsNotListed)
 {
     Pty pty;
     TempPlant plant;
-    plant.write("ComPorts.ini", QStringLiteral("[Ports]\nCOM2=%1\nCOM4=/nonexistent/tty\n").arg(pty.slavePath).toLocal8Bit());
+    plant.write("ComPorts.ini",
+                QStringLiteral("[Ports]\nCOM2=%1\nCOM4=/nonexistent/tty\n").arg(pty.slavePath).toLocal8Bit());
     QStringList usable = ListUsablePorts(plant.path());
     EXPECT_TRUE(usable.contains("COM2"));
     EXPECT_FALSE(usable.contains("COM4"));

@@ -1,6 +1,6 @@
+#include "Printers.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
-#include "Printers.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
@@ -49,9 +49,12 @@ TEST(DailyTableName, PrefixPaddedDateAndSuffix)
         QDate date;
         const char *name;
     } cases[] = {
-        {0, QDate(2005, 3, 12), "syc20050312.db"}, {1, QDate(2005, 3, 12), "YX20050312.db"},
-        {2, QDate(999, 1, 2), "YM09990102.db"},    {3, QDate(2026, 12, 31), "YC20261231.db"},
-        {4, QDate(2005, 3, 12), ""},               {-1, QDate(2005, 3, 12), ""},
+        {0, QDate(2005, 3, 12), "syc20050312.db"},
+        {1, QDate(2005, 3, 12), "YX20050312.db"},
+        {2, QDate(999, 1, 2), "YM09990102.db"},
+        {3, QDate(2026, 12, 31), "YC20261231.db"},
+        {4, QDate(2005, 3, 12), ""},
+        {-1, QDate(2005, 3, 12), ""},
         {1, QDate(), ""},
     };
     for (const Case &c : cases)
@@ -75,7 +78,10 @@ TEST(ListDailyTables, SelectsTheKindsTablesOfTheRangeOnly)
     } cases[] = {
         {"range, in table order, name as stored", 1, d12, d14, {"YX20050313", "yx20050312"}},
         {"one day", 1, d13, d13, {"YX20050313"}},
-        {"whole month", 1, QDate(2005, 3, 1), QDate(2005, 3, 31),
+        {"whole month",
+         1,
+         QDate(2005, 3, 1),
+         QDate(2005, 3, 31),
          {"YX20050313", "YX20050311", "yx20050312", "YX20050315"}},
         {"start after end", 1, d14, d11, {}},
         {"days without tables", 1, QDate(2005, 3, 16), d20, {}},
@@ -190,8 +196,10 @@ TEST(StatisticsAndBackupTables, LayoutsChosenByName)
         const char *third; // name of the fourth field
         int fields;
     } cases[] = {
-        {"Yx200503", true, "Point", 11},     {"Yc200503", true, "PointName", 9},
-        {"QueryYxTemp", true, "Point", 11},  {"QueryYcTemp", true, "Point", 9},
+        {"Yx200503", true, "Point", 11},
+        {"Yc200503", true, "PointName", 9},
+        {"QueryYxTemp", true, "Point", 11},
+        {"QueryYcTemp", true, "Point", 9},
         {"Other", false, "", 0},
     };
     for (const Case &c : cases) {

@@ -1,7 +1,7 @@
+#include "store/DataModule.h"
 #include "Printers.h"
 #include "common/Errors.h"
 #include "platform/Prompt.h"
-#include "store/DataModule.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
 
@@ -82,17 +82,14 @@ TEST(TDataModule1, YcDataQuerySelectsByCaseInsensitiveBoundParameters)
         QDate date;
         int type;
     } rows[] = {
-        {"S1", "Q1", QDate(2005, 3, 12), 1}, {"S1", "Q1", QDate(2005, 3, 12), 0},
-        {"S1", "Q2", QDate(2005, 3, 12), 1}, {"S1", "Q1", QDate(2005, 3, 13), 1},
-        {"S1", "Q1", QDate(2005, 3, 12), 1},
+        {"S1", "Q1", QDate(2005, 3, 12), 1}, {"S1", "Q1", QDate(2005, 3, 12), 0}, {"S1", "Q2", QDate(2005, 3, 12), 1},
+        {"S1", "Q1", QDate(2005, 3, 13), 1}, {"S1", "Q1", QDate(2005, 3, 12), 1},
     };
     int index = 0;
     for (const Row &r : rows)
-        p.db.insert("YcDataTable", {{"Index", ++index},
-                                    {"Station", r.station},
-                                    {"FtuName", r.ftu},
-                                    {"Riqi", r.date},
-                                    {"SjType", r.type}});
+        p.db.insert(
+            "YcDataTable",
+            {{"Index", ++index}, {"Station", r.station}, {"FtuName", r.ftu}, {"Riqi", r.date}, {"SjType", r.type}});
     DataQuery *q = p.dm->YcDataQuery;
     EXPECT_EQ(q->paramNames(), QStringList({"StationName", "aFtuName", "Dates", "aSjTYpe"}));
     q->setParam("stationname", "S1");

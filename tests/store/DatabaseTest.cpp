@@ -1,7 +1,7 @@
+#include "store/Database.h"
+#include "Printers.h"
 #include "common/Errors.h"
 #include "platform/Prompt.h"
-#include "Printers.h"
-#include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
 
@@ -66,8 +66,8 @@ TEST(CreateDataBase, EmptyFolderGetsTheElevenStartupTablesEmptyAndKeyed)
     for (const TableDef &def : StartupTables())
         if (p.db.layout(def.name).keyed)
             keyed << def.name;
-    EXPECT_EQ(keyed, QStringList({"YcDataTable", "StationYcDataTable", "YxDataTable", "YmDataTable",
-                                  "CommErrorTable"}));
+    EXPECT_EQ(keyed,
+              QStringList({"YcDataTable", "StationYcDataTable", "YxDataTable", "YmDataTable", "CommErrorTable"}));
 }
 
 TEST(CreateDataBase, FieldsMatchTheDocumentedLayoutAtKnownPositions)
@@ -81,20 +81,13 @@ TEST(CreateDataBase, FieldsMatchTheDocumentedLayoutAtKnownPositions)
         int size;
         int fieldCount;
     } cases[] = {
-        {"MainTable", 13, "Remark", FieldType::String, 200, 16},
-        {"MainTable", 15, "UseModem", FieldType::Bool, 0, 16},
-        {"FtuTable", 12, "PassWord", FieldType::String, 10, 13},
-        {"YcTable", 5, "Property", FieldType::String, 8, 16},
-        {"YcTable", 15, "YxYcFlag", FieldType::String, 2, 16},
-        {"YxTable", 5, "Property", FieldType::String, 12, 19},
-        {"YxTable", 17, "SaveDays", FieldType::Int32, 0, 19},
-        {"YmTable", 8, "Quotiety_B", FieldType::Float, 0, 9},
-        {"VarTable", 6, "VarFrom", FieldType::Int32, 0, 7},
-        {"YcDataTable", 7, "SjType", FieldType::Int16, 0, 9},
-        {"YxDataTable", 3, "Point", FieldType::String, 12, 11},
-        {"YxDataTable", 5, "Shijian", FieldType::Time, 0, 11},
-        {"YmDataTable", 9, "BjWoGong", FieldType::Float, 0, 10},
-        {"CommErrorTable", 3, "Date", FieldType::Date, 0, 5},
+        {"MainTable", 13, "Remark", FieldType::String, 200, 16}, {"MainTable", 15, "UseModem", FieldType::Bool, 0, 16},
+        {"FtuTable", 12, "PassWord", FieldType::String, 10, 13}, {"YcTable", 5, "Property", FieldType::String, 8, 16},
+        {"YcTable", 15, "YxYcFlag", FieldType::String, 2, 16},   {"YxTable", 5, "Property", FieldType::String, 12, 19},
+        {"YxTable", 17, "SaveDays", FieldType::Int32, 0, 19},    {"YmTable", 8, "Quotiety_B", FieldType::Float, 0, 9},
+        {"VarTable", 6, "VarFrom", FieldType::Int32, 0, 7},      {"YcDataTable", 7, "SjType", FieldType::Int16, 0, 9},
+        {"YxDataTable", 3, "Point", FieldType::String, 12, 11},  {"YxDataTable", 5, "Shijian", FieldType::Time, 0, 11},
+        {"YmDataTable", 9, "BjWoGong", FieldType::Float, 0, 10}, {"CommErrorTable", 3, "Date", FieldType::Date, 0, 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
@@ -184,8 +177,7 @@ TEST(CreateDataBase, UnusableDatabaseFileIsNamedAndNothingIsCreated)
         const QString file = QDir::toNativeSeparators(dir.file("Table/DuvUrovuDe.sqlite"));
         EXPECT_TRUE(prompt.texts().first().startsWith("database damaged: " + file + " ("))
             << prompt.texts().first().toStdString();
-        EXPECT_TRUE(prompt.texts().first().endsWith(
-            "); restore it from a backup or move it away to start a new one"));
+        EXPECT_TRUE(prompt.texts().first().endsWith("); restore it from a backup or move it away to start a new one"));
         EXPECT_FALSE(db.isOpen());
         EXPECT_TRUE(db.tables().isEmpty());
         if (!asFolder) {
@@ -199,10 +191,8 @@ TEST(DatabaseWriter, TextIsCutToTheFieldSizeAndStoredVerbatim)
     Plant p;
     const QString chinese = QString::fromUtf8("\xe5\x8f\x98\xe7\x94\xb5\xe7\xab\x99"); // three characters
     const QString hostile = "x'); DROP TABLE YxTable;--";
-    p.db.insert("YxDataTable.db", {{"Index", 1},
-                                   {"Point", "Breaker-North-01"},
-                                   {"StateChange", hostile},
-                                   {"Station", chinese}});
+    p.db.insert("YxDataTable.db",
+                {{"Index", 1}, {"Point", "Breaker-North-01"}, {"StateChange", hostile}, {"Station", chinese}});
     const auto rows = p.db.rows("YxDataTable");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["Point"].toString(), "Breaker-Nort"); // 12 characters
@@ -222,10 +212,10 @@ TEST(DatabaseWriter, WholeNumbersOutsideTheirFieldRangeAreDatabaseErrors)
         QVariant value;
         bool ok;
     } cases[] = {
-        {"Mark", 32767, true},           {"Mark", -32768, true},
-        {"Mark", 32768, false},          {"Mark", -32769, false},
-        {"Mark", 70000.0, false},        {"Mark", QString("40000"), false},
-        {"FtuAddress", 12.4, true},      {"YcNum", qint64(1) << 40, false},
+        {"Mark", 32767, true},      {"Mark", -32768, true},
+        {"Mark", 32768, false},     {"Mark", -32769, false},
+        {"Mark", 70000.0, false},   {"Mark", QString("40000"), false},
+        {"FtuAddress", 12.4, true}, {"YcNum", qint64(1) << 40, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + "=" + c.value.toString().toStdString());
@@ -253,10 +243,8 @@ TEST(DatabaseWriter, WholeNumbersOutsideTheirFieldRangeAreDatabaseErrors)
 TEST(DatabaseWriter, DatesTimesBoolsAndEmptyValuesAreStoredInTheirTextForms)
 {
     Plant p;
-    p.db.insert("YxDataTable", {{"Index", 1},
-                                {"Riqi", QDate(2005, 3, 12)},
-                                {"Shijian", QTime(7, 5, 9)},
-                                {"AlarmOn", false}});
+    p.db.insert("YxDataTable",
+                {{"Index", 1}, {"Riqi", QDate(2005, 3, 12)}, {"Shijian", QTime(7, 5, 9)}, {"AlarmOn", false}});
     p.db.insert("YxDataTable", {{"Index", 2}, {"Riqi", "2005-03-13"}, {"Shijian", QVariant()}, {"Level", ""}});
     QSqlQuery q = p.db.exec("SELECT Riqi, Shijian, AlarmOn, typeof(AlarmOn), typeof(Level) FROM YxDataTable "
                             "ORDER BY \"Index\"");
@@ -338,8 +326,10 @@ TEST(CreateDataBase, DatabaseFilesAreOwnerOnly)
         db.exec("CREATE TABLE probe (x)");
         for (const QString &f : {file, file + "-wal", file + "-shm"}) {
             ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
-            EXPECT_EQ(QFile::permissions(f) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-                      QFile::Permissions()) << f.toStdString();
+            EXPECT_EQ(QFile::permissions(f) &
+                          (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                      QFile::Permissions())
+                << f.toStdString();
         }
     }
     ::umask(oldMask);

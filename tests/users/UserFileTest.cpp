@@ -1,8 +1,8 @@
+#include "users/UserFile.h"
 #include "common/Cp936.h"
 #include "common/IniFile.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
-#include "users/UserFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +19,9 @@ QFileDevice::Permissions unixPermissions(const QString &path)
 {
     // Only the owner/group/other bits; Qt also reports ReadUser etc.
     const auto all = QFile(path).permissions();
-    return all & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                  | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                  | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    return all & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                  QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+                  QFileDevice::ExeOther);
 }
 
 } // namespace
@@ -57,8 +57,7 @@ TEST(UserLine, ParsesByMarkerPositions)
 
 TEST(UserLine, LinesWithoutBothMarkersAreUnreadable)
 {
-    for (const QString &line : {u""_s, u"[x]"_s, u"[a]#U#[b]"_s, u"[a]#T#[b]"_s, u"#U"_s,
-                               u"[a]#C#[b]#V#[c]"_s}) {
+    for (const QString &line : {u""_s, u"[x]"_s, u"[a]#U#[b]"_s, u"[a]#T#[b]"_s, u"#U"_s, u"[a]#C#[b]#V#[c]"_s}) {
         SCOPED_TRACE(line.toStdString());
         EXPECT_FALSE(ParseUserLine(line).has_value());
     }
@@ -108,14 +107,11 @@ TEST(UserFile, SaveWritesCp936CrLfLinesOwnerOnlyAndLoadReadsThemBack)
     TempPlant plant;
     // An older file readable by everybody becomes owner-only on the next save.
     plant.write("Users.paw", "[old]#U#[General]#T#[x]\r\n");
-    QFile::setPermissions(plant.file("Users.paw"), kOwnerOnly | QFileDevice::ReadGroup
-                                                       | QFileDevice::ReadOther);
+    QFile::setPermissions(plant.file("Users.paw"), kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
-    const TUserList users{{u"Manager"_s, u"Manager"_s, u"7313"_s, true},
-                          {u"值班员"_s, u"General"_s, u""_s, false}};
+    const TUserList users{{u"Manager"_s, u"Manager"_s, u"7313"_s, true}, {u"值班员"_s, u"General"_s, u""_s, false}};
     ASSERT_TRUE(SaveUserList(plant.path(), users));
-    const QByteArray expected = "[Manager]#U#[Manager]#T#[7313]\r\n["
-        + toCp936(u"值班员"_s) + "]#U#[General]#T#[]\r\n";
+    const QByteArray expected = "[Manager]#U#[Manager]#T#[7313]\r\n[" + toCp936(u"值班员"_s) + "]#U#[General]#T#[]\r\n";
     EXPECT_EQ(plant.read("Users.paw"), expected);
     EXPECT_EQ(unixPermissions(plant.file("Users.paw")), kOwnerOnly);
 

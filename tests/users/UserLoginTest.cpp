@@ -25,17 +25,14 @@ namespace {
 // Commands whose state depends on the user type, and those enabled for a
 // "General" user.
 const QStringList kRightsBound{
-    u"SysSetTimeCmd"_s,       u"SysDeployCmd"_s,          u"MonitorClearAlarmCmd"_s,
-    u"MonitorDrawToolsCmd"_s, u"MonitorDesignStationCmd"_s, u"MonitorAddQelCmd"_s,
-    u"MonitorDesignQelCmd"_s, u"MoniorDesignVar"_s,        u"UserManageCmd"_s,
-    u"UserModifyMangerCmd"_s, u"ReportCreateCmd"_s,        u"MonitorSetBatchCtrlCmd"_s,
-    u"MonitorBatchCtrlCmd"_s, u"SeletedCOMM1"_s,           u"SetBatchCtrl1"_s};
-const QStringList kGeneralOn{u"SysSetTimeCmd"_s,          u"UserModifyMangerCmd"_s,
-                             u"MonitorSetBatchCtrlCmd"_s, u"MonitorBatchCtrlCmd"_s,
-                             u"SeletedCOMM1"_s,           u"SetBatchCtrl1"_s};
+    u"SysSetTimeCmd"_s,           u"SysDeployCmd"_s,        u"MonitorClearAlarmCmd"_s, u"MonitorDrawToolsCmd"_s,
+    u"MonitorDesignStationCmd"_s, u"MonitorAddQelCmd"_s,    u"MonitorDesignQelCmd"_s,  u"MoniorDesignVar"_s,
+    u"UserManageCmd"_s,           u"UserModifyMangerCmd"_s, u"ReportCreateCmd"_s,      u"MonitorSetBatchCtrlCmd"_s,
+    u"MonitorBatchCtrlCmd"_s,     u"SeletedCOMM1"_s,        u"SetBatchCtrl1"_s};
+const QStringList kGeneralOn{u"SysSetTimeCmd"_s,       u"UserModifyMangerCmd"_s, u"MonitorSetBatchCtrlCmd"_s,
+                             u"MonitorBatchCtrlCmd"_s, u"SeletedCOMM1"_s,        u"SetBatchCtrl1"_s};
 // Commands for everybody, and one that stays disabled in every state.
-const QStringList kFree{u"UserLoginCmd"_s, u"UserLogoutCmd"_s, u"SysExitCmd"_s,
-                        u"QuerySoeCmd"_s};
+const QStringList kFree{u"UserLoginCmd"_s, u"UserLogoutCmd"_s, u"SysExitCmd"_s, u"QuerySoeCmd"_s};
 const QString kAlwaysOff = u"QueryHisYmCmd"_s;
 
 // A stand-in for the main window: actions named like its commands, the two
@@ -62,8 +59,8 @@ struct FakeMainWindow {
     void expectColumn(RightsColumn column)
     {
         for (const QString &name : kRightsBound) {
-            const bool want = column == RightsColumn::Manager
-                || (column == RightsColumn::General && kGeneralOn.contains(name));
+            const bool want =
+                column == RightsColumn::Manager || (column == RightsColumn::General && kGeneralOn.contains(name));
             EXPECT_EQ(on(name), want) << name.toStdString();
         }
         for (const QString &name : kFree)
@@ -211,9 +208,8 @@ TEST_F(Login, WithoutUserFileTheDefaultManagerLogsInAndIsRecorded)
     ASSERT_EQ(users.size(), 1);
     EXPECT_TRUE(users[0].Active);
     EXPECT_TRUE(prompt.shown.isEmpty());
-    EXPECT_EQ(plant.read("Config.Cfg"),
-              QByteArray("[UserInformation]\r\nUserName=Manager\r\nUserType=Manager\r\n"
-                         "UserPass=\r\nUserIndex=\r\n\r\n"));
+    EXPECT_EQ(plant.read("Config.Cfg"), QByteArray("[UserInformation]\r\nUserName=Manager\r\nUserType=Manager\r\n"
+                                                   "UserPass=\r\nUserIndex=\r\n\r\n"));
 }
 
 TEST_F(Login, EmptyPasswordLogsInWrongCaseDoesNot)
@@ -223,8 +219,7 @@ TEST_F(Login, EmptyPasswordLogsInWrongCaseDoesNot)
 
     EXPECT_FALSE(login({{u"manager"_s, u"7313"_s}}));
     EXPECT_TRUE(openAfterTries);
-    EXPECT_EQ(prompt.texts(),
-              QStringList{u"Password is Invalid ,You have only 2 time chance ! "_s});
+    EXPECT_EQ(prompt.texts(), QStringList{u"Password is Invalid ,You have only 2 time chance ! "_s});
     main.expectColumn(RightsColumn::NoUser);
 
     prompt.clear();
@@ -266,10 +261,9 @@ TEST_F(Login, ThreeFailuresCountDownAndCloseWithoutLogin)
         EXPECT_EQ(dlg->tries(), 3);
     });
     EXPECT_FALSE(UserLoginCmd(&main.window, &main.window, plant.path(), prompt, users));
-    EXPECT_EQ(prompt.texts(),
-              (QStringList{u"Password is Invalid ,You have only 2 time chance ! "_s,
-                           u"Password is Invalid ,You have only 1 time chance ! "_s,
-                           u"Password is Invalid ,You have only 0 time chance ! "_s}));
+    EXPECT_EQ(prompt.texts(), (QStringList{u"Password is Invalid ,You have only 2 time chance ! "_s,
+                                           u"Password is Invalid ,You have only 1 time chance ! "_s,
+                                           u"Password is Invalid ,You have only 0 time chance ! "_s}));
     EXPECT_EQ(passwordsAfterFailure, QStringList(3, QString()));
     main.expectColumn(RightsColumn::Manager); // unchanged
     EXPECT_EQ(plant.read("Config.Cfg"), record);

@@ -54,8 +54,8 @@ void HayesModem::receive(const QByteArray &bytes)
         // and followed by guard-time silence.
         const bool quietBefore = m_escape.isEmpty() ? m_lastData.elapsed() >= m_settings.guardMs : true;
         m_lastData.restart();
-        if (quietBefore && QByteArray(m_escape + bytes).count('+') == m_escape.size() + bytes.size()
-            && m_escape.size() + bytes.size() <= 3) {
+        if (quietBefore && QByteArray(m_escape + bytes).count('+') == m_escape.size() + bytes.size() &&
+            m_escape.size() + bytes.size() <= 3) {
             m_escape += bytes;
             if (m_escape.size() == 3)
                 m_guard->start(m_settings.guardMs);

@@ -35,14 +35,14 @@ struct Generator {
 };
 
 struct Toggle {
-    int byte = 5;  // 5, 6 or 19
+    int byte = 5; // 5, 6 or 19
     int bit = 0;
     int every = 1; // data replies
 };
 
 struct ProgramRecord {
     uint8_t type = 0xFF;
-    std::array<uint8_t, 7> data{}; // bytes 5..11
+    std::array<uint8_t, 7> data{};  // bytes 5..11
     std::array<uint8_t, 11> rest{}; // bytes 12..22
 };
 

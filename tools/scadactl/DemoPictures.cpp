@@ -149,8 +149,8 @@ private:
     QList<QRgb> m_palette;
 };
 
-const QList<QRgb> kGifPalette = {qRgb(255, 255, 255), qRgb(0, 0, 0),      qRgb(40, 90, 200), qRgb(150, 150, 160),
-                                 qRgb(230, 60, 40),    qRgb(40, 180, 60), qRgb(250, 210, 40), qRgb(90, 90, 100)};
+const QList<QRgb> kGifPalette = {qRgb(255, 255, 255), qRgb(0, 0, 0),     qRgb(40, 90, 200),  qRgb(150, 150, 160),
+                                 qRgb(230, 60, 40),   qRgb(40, 180, 60), qRgb(250, 210, 40), qRgb(90, 90, 100)};
 
 // A pump: a casing with a turning impeller.
 QByteArray pumpGif()
@@ -353,7 +353,8 @@ QImage valveSymbol()
 PictureDocument mainPicture()
 {
     Pic p;
-    p.text(0, 0, 1008, 40, QStringLiteral("Riverside Water Works - Overview"), 18, true, clWhite, 0x803000)->Alignment = 2;
+    p.text(0, 0, 1008, 40, QStringLiteral("Riverside Water Works - Overview"), 18, true, clWhite, 0x803000)->Alignment =
+        2;
     auto *logoPic = p.add<TfrPictureView>(gtPicture, 880, 46, 120, 48);
     logoPic->Picture = Graphic::fromImage(logo());
 
@@ -540,10 +541,10 @@ bool WriteDemoPictures(const QString &dir, QString *error)
     }
     // the alarm sound: 5-second segments a digital point's sound positions
     // select (0 alarm on, 1 alarm off, then two spare tones)
-    return save(plant.filePath(QStringLiteral("giflib/pump.gif")), pumpGif(), error)
-        && save(plant.filePath(QStringLiteral("giflib/beacon.gif")), beaconGif(), error)
-        && save(plant.filePath(QStringLiteral("Sound.wav")), wav({{880, 5}, {440, 5}, {660, 5}, {550, 5}}), error)
-        && save(plant.filePath(QStringLiteral("Sound/Welcome.wav")), wav({{523, 0.3}, {659, 0.3}, {784, 0.6}}), error);
+    return save(plant.filePath(QStringLiteral("giflib/pump.gif")), pumpGif(), error) &&
+           save(plant.filePath(QStringLiteral("giflib/beacon.gif")), beaconGif(), error) &&
+           save(plant.filePath(QStringLiteral("Sound.wav")), wav({{880, 5}, {440, 5}, {660, 5}, {550, 5}}), error) &&
+           save(plant.filePath(QStringLiteral("Sound/Welcome.wav")), wav({{523, 0.3}, {659, 0.3}, {784, 0.6}}), error);
 }
 
 } // namespace scadactl

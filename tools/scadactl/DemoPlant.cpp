@@ -45,10 +45,22 @@ struct DemoUnit {
     bool split = false;
 };
 
-QJsonArray ramp(int from, int to, int step) { return {from, to, step}; }
-QJsonObject sine(int mid, int amplitude, int period) { return {{"sine", QJsonArray{mid, amplitude, period}}}; }
-QJsonObject rampGen(int from, int to, int step) { return {{"ramp", ramp(from, to, step)}}; }
-QJsonObject toggle(int byte, int bit, int every) { return {{"byte", byte}, {"bit", bit}, {"every", every}}; }
+QJsonArray ramp(int from, int to, int step)
+{
+    return {from, to, step};
+}
+QJsonObject sine(int mid, int amplitude, int period)
+{
+    return {{"sine", QJsonArray{mid, amplitude, period}}};
+}
+QJsonObject rampGen(int from, int to, int step)
+{
+    return {{"ramp", ramp(from, to, step)}};
+}
+QJsonObject toggle(int byte, int bit, int every)
+{
+    return {{"byte", byte}, {"bit", bit}, {"every", every}};
+}
 QJsonObject record(int type, QList<int> data)
 {
     QJsonArray d;
@@ -61,32 +73,63 @@ QList<DemoUnit> demoUnits()
 {
     QList<DemoUnit> units;
     // A 20-channel intake station: flow, level and pressure, pumps as outputs.
-    units.append({"Intake", "River intake and screens", 1, 1, 1, "5550101",
+    units.append({"Intake",
+                  "River intake and screens",
+                  1,
+                  1,
+                  1,
+                  "5550101",
                   {{"Flow", "m3/h", "m3/h", 40.0, 0.0, sine(140, 90, 90)},
                    {"Level", "River", "m", 1.0, 0.0, sine(120, 40, 160)},
                    {"Pressure", "Header", "bar", 0.5, 0.0, sine(100, 20, 60)},
                    {"Turbidity", "Raw", "NTU", 2.0, 0.0, rampGen(20, 180, 3)}},
-                  {"ScreenRun", "ScreenFault", "GateOpen", "GateShut", "LevelHigh", "LevelLow", "PowerOK",
-                   "DoorOpen", "Pump1", "Pump2", "Pump3", "Pump4", "Valve1", "Valve2", "Screen", "Lights"},
-                  0x50, 0x04, 0x05,
+                  {"ScreenRun", "ScreenFault", "GateOpen", "GateShut", "LevelHigh", "LevelLow", "PowerOK", "DoorOpen",
+                   "Pump1", "Pump2", "Pump3", "Pump4", "Valve1", "Valve2", "Screen", "Lights"},
+                  0x50,
+                  0x04,
+                  0x05,
                   QJsonArray{toggle(5, 5, 23), toggle(5, 6, 41), toggle(5, 7, 41), toggle(19, 2, 57)},
                   QJsonArray{record(7, {0, 0, 0, 0, 4, 0, 0x50}), record(14, {0, 0, 0, 0, 0, 0x12, 0x34}),
                              record(17, {0, 0, 0, 0, 0, 0x57, 0})},
                   {{7, 0, 4.0f, 50}, {14, 1, 0.0f, 1234}, {17, 2, 0.0f, 57}}});
     // Two 10-channel pump stations.
-    units.append({"PumpA", "Booster pump A", 2, 0, 1, "5550102",
+    units.append({"PumpA",
+                  "Booster pump A",
+                  2,
+                  0,
+                  1,
+                  "5550102",
                   {{"Current", "Motor", "A", 2.0, 0.0, sine(90, 30, 70)},
                    {"Speed", "Motor", "rpm", 120.0, 0.0, sine(120, 10, 45)}},
-                  {"Running", "Tripped", "Auto", "Remote", "Start", "Stop", "Lamp", "Spare"}, 0x14, 0, 0x01,
-                  QJsonArray{toggle(5, 3, 31)}, QJsonArray{record(8, {0, 0, 0, 0, 2, 0, 0x30})},
+                  {"Running", "Tripped", "Auto", "Remote", "Start", "Stop", "Lamp", "Spare"},
+                  0x14,
+                  0,
+                  0x01,
+                  QJsonArray{toggle(5, 3, 31)},
+                  QJsonArray{record(8, {0, 0, 0, 0, 2, 0, 0x30})},
                   {{8, 0, 2.0f, 30}}});
-    units.append({"PumpB", "Booster pump B", 3, 0, 1, "5550103",
+    units.append({"PumpB",
+                  "Booster pump B",
+                  3,
+                  0,
+                  1,
+                  "5550103",
                   {{"Current", "Motor", "A", 2.0, 0.0, sine(70, 25, 55)},
                    {"Speed", "Motor", "rpm", 120.0, 0.0, sine(110, 12, 50)}},
-                  {"Running", "Tripped", "Auto", "Remote", "Start", "Stop", "Lamp", "Spare"}, 0x10, 0, 0x00,
-                  QJsonArray{toggle(5, 2, 47)}, QJsonArray{}, {}});
+                  {"Running", "Tripped", "Auto", "Remote", "Start", "Stop", "Lamp", "Spare"},
+                  0x10,
+                  0,
+                  0x00,
+                  QJsonArray{toggle(5, 2, 47)},
+                  QJsonArray{},
+                  {}});
     // The reservoir: 20 channels, a level that fills and empties.
-    units.append({"Reservoir", "Clear water reservoir", 4, 1, 1, "5550104",
+    units.append({"Reservoir",
+                  "Clear water reservoir",
+                  4,
+                  1,
+                  1,
+                  "5550104",
                   {{"Level", "Tank", "m", 0.5, 0.0, rampGen(20, 230, 2)},
                    {"Chlorine", "Residual", "mg/l", 0.1, 0.0, sine(80, 20, 120)},
                    {"Temp", "Water", "C", 1.0, -5.0, sine(180, 10, 300)},
@@ -95,21 +138,45 @@ QList<DemoUnit> demoUnits()
                    {"pH", "Water", "pH", 0.5, 0.0, sine(150, 6, 200)}},
                   {"Overflow", "LowLevel", "InletOpen", "OutletOpen", "Intruder", "PowerOK", "Inlet", "Outlet",
                    "Dosing", "Mixer", "Lights", "Heater", "Siren", "Spare"},
-                  0x00, 0x0B, 0x03, QJsonArray{toggle(5, 6, 37), toggle(5, 7, 53)},
+                  0x00,
+                  0x0B,
+                  0x03,
+                  QJsonArray{toggle(5, 6, 37), toggle(5, 7, 53)},
                   QJsonArray{record(15, {0, 0, 0, 0, 0, 0x09, 0x99}), record(17, {0, 0, 0, 0, 0, 0x21, 0})},
                   {{15, 0, 0.0f, 999}, {17, 1, 0.0f, 21}},
                   true});
     // A feeder that is configured but not polled (mark 0).
-    units.append({"Feeder", "Spare feeder (out of service)", 5, 1, 0, "5550105",
+    units.append({"Feeder",
+                  "Spare feeder (out of service)",
+                  5,
+                  1,
+                  0,
+                  "5550105",
                   {{"Voltage", "Bus", "kV", 0.5, 0.0, 200}},
-                  {"Breaker", "Earth", "Trip", "Local"}, 0x02, 0, 0, QJsonArray{}, QJsonArray{}, {}});
+                  {"Breaker", "Earth", "Trip", "Local"},
+                  0x02,
+                  0,
+                  0,
+                  QJsonArray{},
+                  QJsonArray{},
+                  {}});
     // A substation that falls silent at times (the demo script silences it).
-    units.append({"Substation", "11 kV substation", 6, 0, 1, "5550106",
+    units.append({"Substation",
+                  "11 kV substation",
+                  6,
+                  0,
+                  1,
+                  "5550106",
                   {{"Voltage", "Bus", "kV", 0.5, 0.0, sine(220, 4, 60)},
                    {"Load", "Feeder", "MW", 0.2, 0.0, sine(120, 50, 110)},
                    {"Freq", "Bus", "Hz", 0.2, 20.0, sine(150, 1, 35)}},
-                  {"CB1Closed", "CB2Closed", "Fault", "Trip1", "Trip2", "Close1", "Close2"}, 0x18, 0, 0x02,
-                  QJsonArray{toggle(5, 5, 29)}, QJsonArray{}, {}});
+                  {"CB1Closed", "CB2Closed", "Fault", "Trip1", "Trip2", "Close1", "Close2"},
+                  0x18,
+                  0,
+                  0x02,
+                  QJsonArray{toggle(5, 5, 29)},
+                  QJsonArray{},
+                  {}});
     return units;
 }
 
@@ -225,25 +292,25 @@ DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
                     generators.append(u.analog[ch].generator);
                 }
                 db.insert(QStringLiteral("YcTable"), yc);
-                db.insert(QStringLiteral("YxTable"), {{"Index", index},
-                                                      {"OffIndex", ch + 1},
-                                                      {"Station", station},
-                                                      {"FtuName", u.name},
-                                                      {"Point", name},
-                                                      {"Property", analog ? QString::fromLatin1(u.analog[ch].property)
-                                                                          : QString()},
-                                                      {"AlarmLevel", 0},
-                                                      {"AlarmEnabled", true},
-                                                      {"ControlEnabled", true},
-                                                      {"NormalColor", 65280},
-                                                      {"AlarmColor", 255},
-                                                      {"AlarmKind", 2},
-                                                      {"TouchKind", 0},
-                                                      {"SoundEnabled", true},
-                                                      {"SoundOnAddress", 0},
-                                                      {"SoundOffAddress", 1},
-                                                      {"SaveDays", 30},
-                                                      {"YxYcFlag", flag}});
+                db.insert(QStringLiteral("YxTable"),
+                          {{"Index", index},
+                           {"OffIndex", ch + 1},
+                           {"Station", station},
+                           {"FtuName", u.name},
+                           {"Point", name},
+                           {"Property", analog ? QString::fromLatin1(u.analog[ch].property) : QString()},
+                           {"AlarmLevel", 0},
+                           {"AlarmEnabled", true},
+                           {"ControlEnabled", true},
+                           {"NormalColor", 65280},
+                           {"AlarmColor", 255},
+                           {"AlarmKind", 2},
+                           {"TouchKind", 0},
+                           {"SoundEnabled", true},
+                           {"SoundOnAddress", 0},
+                           {"SoundOffAddress", 1},
+                           {"SaveDays", 30},
+                           {"YxYcFlag", flag}});
             }
             ycIndex += channels;
             for (int p = 1; p <= 5; ++p) {
@@ -257,15 +324,9 @@ DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
             blockLists.push_back(u.blocks);
             // Units beyond analog channel 11 are not read by the station; the
             // simulator takes the mask of its first 16 channels.
-            QJsonObject sim{{"address", u.address},
-                            {"size", u.size},
-                            {"analogMask", int(mask)},
-                            {"analog", generators},
-                            {"byte5", u.byte5},
-                            {"byte6", u.byte6},
-                            {"outputs", u.outputs},
-                            {"toggles", u.toggles},
-                            {"program", u.program}};
+            QJsonObject sim{{"address", u.address}, {"size", u.size},       {"analogMask", int(mask)},
+                            {"analog", generators}, {"byte5", u.byte5},     {"byte6", u.byte6},
+                            {"outputs", u.outputs}, {"toggles", u.toggles}, {"program", u.program}};
             if (u.split)
                 sim.insert("split", true);
             simUnits.append(sim);

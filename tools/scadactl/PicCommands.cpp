@@ -91,28 +91,64 @@ bool SetAttribute(TfrView &v, const QString &name, const QString &value)
             return true;
         }
     if (font) {
-        if (name == "FontSize") { font->FontSize = int32_t(n); return true; }
-        if (name == "FontStyle") { font->FontStyle = uint16_t(n); return true; }
-        if (name == "FontColor") { font->FontColor = uint32_t(n); return true; }
+        if (name == "FontSize") {
+            font->FontSize = int32_t(n);
+            return true;
+        }
+        if (name == "FontStyle") {
+            font->FontStyle = uint16_t(n);
+            return true;
+        }
+        if (name == "FontColor") {
+            font->FontColor = uint32_t(n);
+            return true;
+        }
     }
     if (auto m = dynamic_cast<TfrMemoView *>(&v)) {
-        if (name == "Alignment") { m->Alignment = int32_t(n); return true; }
-        if (name == "LampMode") { m->LampMode = uint8_t(n); return true; }
-        if (name == "LampShape") { m->LampShape = uint8_t(n); return true; }
+        if (name == "Alignment") {
+            m->Alignment = int32_t(n);
+            return true;
+        }
+        if (name == "LampMode") {
+            m->LampMode = uint8_t(n);
+            return true;
+        }
+        if (name == "LampShape") {
+            m->LampShape = uint8_t(n);
+            return true;
+        }
     }
     if (auto y = dynamic_cast<TfrYmView *>(&v); y && name == "LampShape") {
         y->LampShape = uint8_t(n);
         return true;
     }
     if (auto y = dynamic_cast<TfrYxView *>(&v)) {
-        if (name == "Shape") { y->Shape = uint8_t(n); return true; }
-        if (name == "OnColor") { y->OnColor = uint32_t(n); return true; }
-        if (name == "OffColor") { y->OffColor = uint32_t(n); return true; }
+        if (name == "Shape") {
+            y->Shape = uint8_t(n);
+            return true;
+        }
+        if (name == "OnColor") {
+            y->OnColor = uint32_t(n);
+            return true;
+        }
+        if (name == "OffColor") {
+            y->OffColor = uint32_t(n);
+            return true;
+        }
     }
     if (auto f = dynamic_cast<TfrFtuView *>(&v)) {
-        if (name == "OnlineColor") { f->OnlineColor = uint32_t(n); return true; }
-        if (name == "OfflineColor") { f->OfflineColor = uint32_t(n); return true; }
-        if (name == "ErrorColor") { f->ErrorColor = uint32_t(n); return true; }
+        if (name == "OnlineColor") {
+            f->OnlineColor = uint32_t(n);
+            return true;
+        }
+        if (name == "OfflineColor") {
+            f->OfflineColor = uint32_t(n);
+            return true;
+        }
+        if (name == "ErrorColor") {
+            f->ErrorColor = uint32_t(n);
+            return true;
+        }
     }
     if (auto s = dynamic_cast<TfrVideoView *>(&v); s && name == "PlayCount") {
         s->PlayCount = int32_t(n);
@@ -127,7 +163,10 @@ bool SetAttribute(TfrView &v, const QString &name, const QString &value)
         return true;
     }
     if (auto c = dynamic_cast<TfrRunChartView *>(&v)) {
-        if (name == "ChartKind") { c->ChartKind = uint8_t(n); return true; }
+        if (name == "ChartKind") {
+            c->ChartKind = uint8_t(n);
+            return true;
+        }
         if (name == "ChannelShown") { // bit i: channel i
             for (int i = 0; i < 12; ++i)
                 c->ChannelShown[i] = (n >> i) & 1;

@@ -233,10 +233,10 @@ void PrintDocument(QWidget *parent, QTextDocument &doc, const QString &title,
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        const QString name = pdfFileName ? pdfFileName(parent)
-                                         : QFileDialog::getSaveFileName(parent, QStringLiteral("Print to PDF"),
-                                                                        title + QStringLiteral(".pdf"),
-                                                                        QStringLiteral("PDF (*.pdf)"));
+        const QString name =
+            pdfFileName ? pdfFileName(parent)
+                        : QFileDialog::getSaveFileName(parent, QStringLiteral("Print to PDF"),
+                                                       title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
         if (name.isEmpty())
             return;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -266,7 +266,8 @@ void AttachMemocomm(StationRuntime &rt, QPlainTextEdit *memo)
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(memo, &QWidget::customContextMenuRequested, menu,
                      [memo, menu](const QPoint &at) { menu->popup(memo->mapToGlobal(at)); });
-    QObject::connect(&rt, &StationRuntime::monitorLine, memo, [memo](const QString &line) { memo->appendPlainText(line); });
+    QObject::connect(&rt, &StationRuntime::monitorLine, memo,
+                     [memo](const QString &line) { memo->appendPlainText(line); });
 }
 
 } // namespace scada

@@ -19,8 +19,8 @@ ControlCommands::ControlCommands(QWidget *window, StationRuntime &rt, TimerServi
 
 int ControlCommands::MonitorSetBatchCtrlCmdExecute(const GroupDialogRunner &run)
 {
-    return scada::MonitorSetBatchCtrlCmdExecute(m_window, m_db, m_prompt, m_programDir,
-                                                [this] { m_batch.MonitorBatchCtrlCmdExecute(); }, run);
+    return scada::MonitorSetBatchCtrlCmdExecute(
+        m_window, m_db, m_prompt, m_programDir, [this] { m_batch.MonitorBatchCtrlCmdExecute(); }, run);
 }
 
 TDlgReadBlock *ControlCommands::ReadBlocks(int address, int unitPosition)

@@ -41,10 +41,13 @@ TDlgReadBlock *StartProgramRead(QWidget *parent, BlockProgram &program, int addr
     dialog->follow(program);
     dialog->show();
     QPointer<BlockProgram> p(&program);
-    QMetaObject::invokeMethod(&program, [p, address, unitPosition] {
-        if (p)
-            p->ReadProgram(uint8_t(address), unitPosition);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &program,
+        [p, address, unitPosition] {
+            if (p)
+                p->ReadProgram(uint8_t(address), unitPosition);
+        },
+        Qt::QueuedConnection);
     return dialog;
 }
 

@@ -17,8 +17,8 @@
 namespace scada {
 
 namespace {
-constexpr uint32_t kOnColour = 255;     // red
-constexpr uint32_t kOffColour = 65280;  // lime
+constexpr uint32_t kOnColour = 255;    // red
+constexpr uint32_t kOffColour = 65280; // lime
 } // namespace
 
 TFormCheckQelPassword::TFormCheckQelPassword(Prompt &prompt, const QString &unitWord, QWidget *parent)

@@ -20,8 +20,7 @@ class Prompt;
 class TFormCheckQelPassword : public QDialog {
     Q_OBJECT
 public:
-    TFormCheckQelPassword(Prompt &prompt, const QString &unitWord = QStringLiteral("QEL"),
-                          QWidget *parent = nullptr);
+    TFormCheckQelPassword(Prompt &prompt, const QString &unitWord = QStringLiteral("QEL"), QWidget *parent = nullptr);
 
     // Fills the dialog for a command: point name, unit password, state.
     void setRequest(const PasswordRequest &r);

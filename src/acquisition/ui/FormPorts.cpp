@@ -59,8 +59,8 @@ void TFormports::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt &prompt,
-                       const QString &programDir, const PortDialogRunner &run)
+bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt &prompt, const QString &programDir,
+                       const PortDialogRunner &run)
 {
     if (!db.isOpen() || db.recordCount(QStringLiteral("MainTable")) < 1) {
         prompt.warning(QStringLiteral("No station is defined: create the station first."));
@@ -74,9 +74,10 @@ bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt
         const int n = ComPortNumber(chosen);
         if (result == QDialog::Accepted && n > 0) {
             try {
-                db.update(QStringLiteral("MainTable"),
-                          {{QStringLiteral("CommNo"), n - 1}, {QStringLiteral("QuDong"), QStringLiteral("COM%1").arg(n)}},
-                          QStringLiteral("rowid = (SELECT min(rowid) FROM MainTable)"));
+                db.update(
+                    QStringLiteral("MainTable"),
+                    {{QStringLiteral("CommNo"), n - 1}, {QStringLiteral("QuDong"), QStringLiteral("COM%1").arg(n)}},
+                    QStringLiteral("rowid = (SELECT min(rowid) FROM MainTable)"));
             } catch (const ScadaError &e) {
                 prompt.error(e.message());
             }

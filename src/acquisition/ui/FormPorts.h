@@ -42,7 +42,7 @@ using PortDialogRunner = std::function<int(TFormports &)>;
 // dialog shown; OK with a selected "COMn" writes CommNo = n-1 and
 // QuDong = "COMn" into the first MainTable row. On OK and Cancel alike the
 // model is reloaded and acquisition resumed (true).
-bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt &prompt,
-                       const QString &programDir, const PortDialogRunner &run = {});
+bool SeletedCOMM1Click(QWidget *parent, StationRuntime &rt, Database &db, Prompt &prompt, const QString &programDir,
+                       const PortDialogRunner &run = {});
 
 } // namespace scada

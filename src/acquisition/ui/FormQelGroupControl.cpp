@@ -48,7 +48,8 @@ TFormQelGroupControl::TFormQelGroupControl(Database &db, Prompt &prompt, const Q
     m_list->setToolTip(QStringLiteral("Click to Check Box"));
     auto *listLayout = new QVBoxLayout(listBox);
     listLayout->addWidget(m_list);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { clbQelNameClick(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { clbQelNameClick(m_list->row(item)); });
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling)
             clbQelNameClick(m_list->row(item));
@@ -305,10 +306,13 @@ void TFormQelGroupControl::btnSendClick()
     if (!save())
         return;
     if (m_send)
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_send)
-                m_send();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_send)
+                    m_send();
+            },
+            Qt::QueuedConnection);
 }
 
 void TFormQelGroupControl::btnClearClick()

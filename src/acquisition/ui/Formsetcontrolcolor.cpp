@@ -22,8 +22,8 @@ TFormsetcontrolcolor::TFormsetcontrolcolor(QWidget *parent, ColourChooser choose
             return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
         };
 
-    auto makeGroup = [this](const QString &title, const QString &panelName, const QString &buttonName,
-                            QFrame *&panel, void (TFormsetcontrolcolor::*slot)()) {
+    auto makeGroup = [this](const QString &title, const QString &panelName, const QString &buttonName, QFrame *&panel,
+                            void (TFormsetcontrolcolor::*slot)()) {
         auto *box = new QGroupBox(title, this);
         panel = new QFrame(box);
         panel->setObjectName(panelName);
@@ -99,8 +99,7 @@ void TFormsetcontrolcolor::Button2Click()
     }
 }
 
-bool EditControlColours(QWidget *parent, ControlColours &colours, const ColourDialogRunner &exec,
-                        ColourChooser chooser)
+bool EditControlColours(QWidget *parent, ControlColours &colours, const ColourDialogRunner &exec, ColourChooser chooser)
 {
     TFormsetcontrolcolor dialog(parent, std::move(chooser));
     dialog.setColours(colours);

@@ -1,7 +1,7 @@
 #include "acquisition/ui/PlaySoundForm.h"
 
-#include "platform/AlarmSound.h"
 #include "common/Cp936.h"
+#include "platform/AlarmSound.h"
 #include "platform/TimerService.h"
 
 #include <QCheckBox>
@@ -17,7 +17,7 @@ namespace {
 const QString kTimerCount = QStringLiteral("TimerCount");
 const QString kTimerPlay = QStringLiteral("TimerPlay");
 // The captions as stored in code page 936.
-const char kStopCaption[] = "\xCD\xA3\xD6\xB9";                  // 停止
+const char kStopCaption[] = "\xCD\xA3\xD6\xB9";                 // 停止
 const char kLoopCaption[] = "\xD1\xAD\xBB\xB7\xB2\xA5\xB7\xC5"; // 循环播放
 } // namespace
 
@@ -38,9 +38,7 @@ TFormPlaySound::TFormPlaySound(AlarmSound &player, TimerService &timers, QWidget
     layout->addWidget(CheckBox1);
     layout->addWidget(VolumeBar);
 
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        post([this] { StopRequest(); });
-    });
+    connect(Button1, &QPushButton::clicked, this, [this] { post([this] { StopRequest(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_loop = on; });
     connect(VolumeBar, &QSlider::valueChanged, this, [this](int v) { m_player.setVolume(v); });
 

@@ -47,8 +47,8 @@ public:
     void TimerPlayTimer();
     void StopRequest();
 
-    QPushButton *Button1 = nullptr;  // "停止": stop
-    QCheckBox *CheckBox1 = nullptr;  // "循环播放": loop playback
+    QPushButton *Button1 = nullptr; // "停止": stop
+    QCheckBox *CheckBox1 = nullptr; // "循环播放": loop playback
     QSlider *VolumeBar = nullptr;
 
 private:

@@ -6,8 +6,8 @@
 
 #include <QtGlobal>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <new>
 #include <typeinfo>
 
@@ -39,8 +39,7 @@ TGlobalExHandler::TGlobalExHandler(Prompt &prompt, QString programDir, Now now)
 {
 }
 
-void TGlobalExHandler::HandleException(QObject *, const QString &className,
-                                       const QString &message)
+void TGlobalExHandler::HandleException(QObject *, const QString &className, const QString &message)
 {
     ++m_depth;
     struct Leave {
@@ -56,8 +55,7 @@ void TGlobalExHandler::HandleException(QObject *, const QString &className,
         }
     }
     try {
-        if (!AppendExceptionLog(m_programDir,
-                                FormatExceptionLogLine(m_now(), className, message)))
+        if (!AppendExceptionLog(m_programDir, FormatExceptionLogLine(m_now(), className, message)))
             qWarning("Cannot append to %s", qPrintable(ExceptionLogPath(m_programDir)));
     } catch (...) {
     }
@@ -68,8 +66,7 @@ void TGlobalExHandler::HandleException(QObject *sender, const std::exception &e)
     HandleException(sender, ExceptionClassName(e), ExceptionMessage(e));
 }
 
-bool deliverGuarded(TGlobalExHandler *handler, QObject *receiver,
-                    const std::function<bool()> &deliver)
+bool deliverGuarded(TGlobalExHandler *handler, QObject *receiver, const std::function<bool()> &deliver)
 {
     QString className;
     QString message;

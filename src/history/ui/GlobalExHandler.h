@@ -34,8 +34,8 @@ class TGlobalExHandler {
 public:
     using Now = std::function<QDateTime()>;
 
-    TGlobalExHandler(Prompt &prompt, QString programDir,
-                     Now now = [] { return SystemClock().now(); });
+    TGlobalExHandler(
+        Prompt &prompt, QString programDir, Now now = [] { return SystemClock().now(); });
 
     // Shows and logs one exception.
     void HandleException(QObject *sender, const QString &className, const QString &message);
@@ -54,7 +54,6 @@ private:
 // it throws to `handler`. Returns deliver's result, or false after an
 // exception. With no handler the exception is reported on stderr and
 // dropped. Never throws.
-bool deliverGuarded(TGlobalExHandler *handler, QObject *receiver,
-                    const std::function<bool()> &deliver);
+bool deliverGuarded(TGlobalExHandler *handler, QObject *receiver, const std::function<bool()> &deliver);
 
 } // namespace scada

@@ -54,9 +54,8 @@ QString uniquePath(const QDir &dir, const QString &base)
 
 } // namespace
 
-
-QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &programDir,
-                           const FileOpener &open, const QDateTime &now)
+QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &programDir, const FileOpener &open,
+                           const QDateTime &now)
 {
     WaitCursor wait;
 
@@ -76,13 +75,12 @@ QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &prog
 
     QDir dir(programDir);
     if (!dir.mkpath(QStringLiteral("Export")))
-        throw EFCreateError(
-            QStringLiteral("Cannot create folder \"%1\".").arg(dir.filePath(QStringLiteral("Export"))));
+        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(dir.filePath(QStringLiteral("Export"))));
     dir.cd(QStringLiteral("Export"));
 
     const QString first = SanitizeSheetName(sources.first().name, 1, {});
-    const QString path = uniquePath(
-        dir, fileBaseName(first) + QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString path =
+        uniquePath(dir, fileBaseName(first) + QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
 
     const XlsxExportResult result = ExportModelsToXlsx(sources, path);
 

@@ -30,11 +30,9 @@ namespace scada {
 // Opens a written file; returns false when no application could be started.
 using FileOpener = std::function<bool(const QString &path)>;
 
-
 // Returns the path of the written file, or an empty string when nothing was
 // written (no grids, or the first grid's data set is closed).
 QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &programDir,
-                           const FileOpener &open = OpenWithDesktop,
-                           const QDateTime &now = SystemClock().now());
+                           const FileOpener &open = OpenWithDesktop, const QDateTime &now = SystemClock().now());
 
 } // namespace scada

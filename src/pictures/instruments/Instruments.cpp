@@ -6,13 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <climits>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace scada {
@@ -22,11 +22,17 @@ constexpr double kPi = 3.14159265358979323846;
 
 constexpr int kMaxDigits = 64;
 
-QColor darker(const QColor &c, int f = 160) { return c.darker(f); }
+QColor darker(const QColor &c, int f = 160)
+{
+    return c.darker(f);
+}
 
 // The angle (degrees, Qt convention: 0 = 3 o'clock, counter-clockwise) of
 // fraction f on a dial that starts at 225 degrees and sweeps 270 clockwise.
-double dialAngle(double f) { return 225.0 - 270.0 * std::clamp(f, 0.0, 1.0); }
+double dialAngle(double f)
+{
+    return 225.0 - 270.0 * std::clamp(f, 0.0, 1.0);
+}
 
 QPointF onCircle(const QPointF &c, double radius, double degrees)
 {
@@ -34,7 +40,10 @@ QPointF onCircle(const QPointF &c, double radius, double degrees)
     return {c.x() + radius * std::cos(a), c.y() - radius * std::sin(a)};
 }
 
-QString fixed(double v, int decimals) { return QString::number(v, 'f', std::clamp(decimals, 0, 10)); }
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', std::clamp(decimals, 0, 10));
+}
 
 QRectF square(const QRect &r)
 {
@@ -71,13 +80,13 @@ void drawSevenSegments(QPainter &p, const QRectF &cell, QChar ch, const QColor &
     const double x = cell.x() + cell.width() * 0.1, y = cell.y() + cell.height() * 0.05;
     const double t = std::max(1.5, std::min(w, h) * 0.14);
     const QRectF segs[7] = {
-        {x + t, y, w - 2 * t, t},                 // a
-        {x + w - t, y + t, t, h / 2 - 1.5 * t},   // b
+        {x + t, y, w - 2 * t, t},                           // a
+        {x + w - t, y + t, t, h / 2 - 1.5 * t},             // b
         {x + w - t, y + h / 2 + t / 2, t, h / 2 - 1.5 * t}, // c
-        {x + t, y + h - t, w - 2 * t, t},         // d
-        {x, y + h / 2 + t / 2, t, h / 2 - 1.5 * t}, // e
-        {x, y + t, t, h / 2 - 1.5 * t},           // f
-        {x + t, y + h / 2 - t / 2, w - 2 * t, t}, // g
+        {x + t, y + h - t, w - 2 * t, t},                   // d
+        {x, y + h / 2 + t / 2, t, h / 2 - 1.5 * t},         // e
+        {x, y + t, t, h / 2 - 1.5 * t},                     // f
+        {x + t, y + h / 2 - t / 2, w - 2 * t, t},           // g
     };
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 7; ++i) {
@@ -139,16 +148,43 @@ void TiInstrument::setActive(bool on)
     }
 }
 
-void TiInstrument::setPrecision(int p) { m_precision = std::clamp(p, 0, 10), update(); }
-void TiInstrument::setUnitsText(const QString &t) { m_units = t, update(); }
-void TiInstrument::setBorderStyle(int s) { m_borderStyle = s, update(); }
-void TiInstrument::setTickLabelPrecision(int p) { m_tickPrecision = std::clamp(p, 0, 10), update(); }
-void TiInstrument::setPositionDisplayPrecision(int p) { m_displayPrecision = std::clamp(p, 0, 10), update(); }
-void TiInstrument::setShowPostionDisplay(bool on) { m_showDisplay = on, update(); }
-void TiInstrument::setSectionCount(int n) { m_sectionCount = std::max(0, n), update(); }
-void TiInstrument::setSegmentDirection(int d) { m_direction = d, update(); }
+void TiInstrument::setPrecision(int p)
+{
+    m_precision = std::clamp(p, 0, 10), update();
+}
+void TiInstrument::setUnitsText(const QString &t)
+{
+    m_units = t, update();
+}
+void TiInstrument::setBorderStyle(int s)
+{
+    m_borderStyle = s, update();
+}
+void TiInstrument::setTickLabelPrecision(int p)
+{
+    m_tickPrecision = std::clamp(p, 0, 10), update();
+}
+void TiInstrument::setPositionDisplayPrecision(int p)
+{
+    m_displayPrecision = std::clamp(p, 0, 10), update();
+}
+void TiInstrument::setShowPostionDisplay(bool on)
+{
+    m_showDisplay = on, update();
+}
+void TiInstrument::setSectionCount(int n)
+{
+    m_sectionCount = std::max(0, n), update();
+}
+void TiInstrument::setSegmentDirection(int d)
+{
+    m_direction = d, update();
+}
 
-QString TiInstrument::ValueText() const { return fixed(m_value, m_precision); }
+QString TiInstrument::ValueText() const
+{
+    return fixed(m_value, m_precision);
+}
 
 double TiInstrument::Fraction() const
 {
@@ -195,10 +231,27 @@ void TiInstrument::ApplySettings(const QVariantMap &s)
         return int(std::clamp(num(k, fallback), double(INT_MIN), double(INT_MAX)));
     };
     m_look = s;
-    for (const char *k : {"Tag", "Position", "PositionMin", "PositionMax", "Value", "Active", "Precision",
-                          "UnitsText", "BorderStyle", "TickLabelPrecision", "PositionDisplayPrecision",
-                          "ShowPostionDisplay", "SectionCount", "SegmentDirection", "SectionEnd1",
-                          "SectionEnd2", "OPCItemCount", "Left", "Top", "Width", "Height"})
+    for (const char *k : {"Tag",
+                          "Position",
+                          "PositionMin",
+                          "PositionMax",
+                          "Value",
+                          "Active",
+                          "Precision",
+                          "UnitsText",
+                          "BorderStyle",
+                          "TickLabelPrecision",
+                          "PositionDisplayPrecision",
+                          "ShowPostionDisplay",
+                          "SectionCount",
+                          "SegmentDirection",
+                          "SectionEnd1",
+                          "SectionEnd2",
+                          "OPCItemCount",
+                          "Left",
+                          "Top",
+                          "Width",
+                          "Height"})
         m_look.remove(QLatin1String(k));
     m_tag = integer("Tag", m_tag);
     m_min = num("PositionMin", m_min);
@@ -213,7 +266,9 @@ void TiInstrument::ApplySettings(const QVariantMap &s)
     const QVariant border = s.value(QStringLiteral("BorderStyle"));
     if (border.typeId() == QMetaType::QString) {
         const QString b = border.toString();
-        m_borderStyle = b == QLatin1String("ibsRaised") ? ibsRaised : b == QLatin1String("ibsLowered") ? ibsLowered : ibsNone;
+        m_borderStyle = b == QLatin1String("ibsRaised")    ? ibsRaised
+                        : b == QLatin1String("ibsLowered") ? ibsLowered
+                                                           : ibsNone;
     } else if (border.isValid()) {
         m_borderStyle = border.toInt();
     }
@@ -225,8 +280,10 @@ void TiInstrument::ApplySettings(const QVariantMap &s)
     const QVariant dir = s.value(QStringLiteral("SegmentDirection"));
     if (dir.typeId() == QMetaType::QString) {
         const QString d = dir.toString();
-        m_direction = d == QLatin1String("idLeft") ? idLeft : d == QLatin1String("idUp") ? idUp
-                    : d == QLatin1String("idDown") ? idDown : idRight;
+        m_direction = d == QLatin1String("idLeft")   ? idLeft
+                      : d == QLatin1String("idUp")   ? idUp
+                      : d == QLatin1String("idDown") ? idDown
+                                                     : idRight;
     } else if (dir.isValid()) {
         m_direction = dir.toInt();
     }
@@ -316,7 +373,10 @@ QFont TiInstrument::ScaledFont(const QRect &r, double share, const QString &key)
 
 // ---- kind 0: rocker -----------------------------------------------------------
 
-TiSwitchRocker::TiSwitchRocker(QWidget *parent) : TiInstrument(0, parent) { resize(40, 70); }
+TiSwitchRocker::TiSwitchRocker(QWidget *parent) : TiInstrument(0, parent)
+{
+    resize(40, 70);
+}
 
 void TiSwitchRocker::Draw(QPainter &p, const QRect &rr) const
 {
@@ -440,7 +500,10 @@ void TiAngularLogGauge::Draw(QPainter &p, const QRect &rr) const
 
 // ---- kind 3: knob ---------------------------------------------------------------
 
-TiKnob::TiKnob(QWidget *parent) : TiInstrument(3, parent) { resize(110, 120); }
+TiKnob::TiKnob(QWidget *parent) : TiInstrument(3, parent)
+{
+    resize(110, 120);
+}
 
 void TiKnob::Draw(QPainter &p, const QRect &rr) const
 {
@@ -451,8 +514,8 @@ void TiKnob::Draw(QPainter &p, const QRect &rr) const
     const QPointF c = sq.center();
     const double radius = sq.width() / 2;
     // labels shrink with their length so wide ranges stay readable
-    const int labelChars = int(std::max(fixed(PositionMin(), TickLabelPrecision()).size(),
-                                        fixed(PositionMax(), TickLabelPrecision()).size()));
+    const int labelChars = int(
+        std::max(fixed(PositionMin(), TickLabelPrecision()).size(), fixed(PositionMax(), TickLabelPrecision()).size()));
     QFont labelFont = ScaledFont(dial, 0.08);
     if (labelChars > 4)
         labelFont.setPixelSize(std::max(6, labelFont.pixelSize() * 4 / labelChars));
@@ -532,7 +595,10 @@ void TiKnob::mouseReleaseEvent(QMouseEvent *e)
 
 // ---- kind 4: tank ---------------------------------------------------------------
 
-TiTank::TiTank(QWidget *parent) : TiInstrument(4, parent) { resize(80, 120); }
+TiTank::TiTank(QWidget *parent) : TiInstrument(4, parent)
+{
+    resize(80, 120);
+}
 
 void TiTank::Draw(QPainter &p, const QRect &rr) const
 {
@@ -635,7 +701,8 @@ void TiOdometer::Draw(QPainter &p, const QRect &rr) const
         const QRectF c(r.left() + 1 + i * cell, r.top() + 1, cell - 1, r.height() - 2);
         const bool fraction = i >= whole;
         QLinearGradient g(c.topLeft(), c.bottomLeft());
-        const QColor base = fraction ? LookColor(QStringLiteral("DecimalColor"), QColor(200, 30, 30)) : QColor(250, 250, 250);
+        const QColor base =
+            fraction ? LookColor(QStringLiteral("DecimalColor"), QColor(200, 30, 30)) : QColor(250, 250, 250);
         g.setColorAt(0, base.darker(160));
         g.setColorAt(0.5, base);
         g.setColorAt(1, base.darker(160));
@@ -654,7 +721,10 @@ void TiOdometer::Draw(QPainter &p, const QRect &rr) const
 
 // ---- kind 7: thermometer -------------------------------------------------------
 
-TiThermometer::TiThermometer(QWidget *parent) : TiInstrument(7, parent) { resize(50, 150); }
+TiThermometer::TiThermometer(QWidget *parent) : TiInstrument(7, parent)
+{
+    resize(50, 150);
+}
 
 void TiThermometer::Draw(QPainter &p, const QRect &rr) const
 {
@@ -750,7 +820,10 @@ void TiXYPlot::SettingsApplied()
     }
 }
 
-int TiXYPlot::PointCount() const { return static_cast<QLineSeries *>(m_series)->count(); }
+int TiXYPlot::PointCount() const
+{
+    return static_cast<QLineSeries *>(m_series)->count();
+}
 
 void TiXYPlot::Draw(QPainter &p, const QRect &rr) const
 {
@@ -818,7 +891,10 @@ void TiLedBar::Draw(QPainter &p, const QRect &rr) const
 
 // ---- kind 10: round LED --------------------------------------------------------
 
-TiLedRound::TiLedRound(QWidget *parent) : TiInstrument(10, parent) { resize(30, 30); }
+TiLedRound::TiLedRound(QWidget *parent) : TiInstrument(10, parent)
+{
+    resize(30, 30);
+}
 
 void TiLedRound::Draw(QPainter &p, const QRect &rr) const
 {
@@ -836,7 +912,10 @@ void TiLedRound::Draw(QPainter &p, const QRect &rr) const
 
 // ---- kind 11: analog display ---------------------------------------------------
 
-TiAnalogDisplay::TiAnalogDisplay(QWidget *parent) : TiInstrument(11, parent) { resize(100, 30); }
+TiAnalogDisplay::TiAnalogDisplay(QWidget *parent) : TiInstrument(11, parent)
+{
+    resize(100, 30);
+}
 
 void TiAnalogDisplay::Draw(QPainter &p, const QRect &rr) const
 {
@@ -855,19 +934,32 @@ void TiAnalogDisplay::Draw(QPainter &p, const QRect &rr) const
 TiInstrument *CreateInstrument(int kind, QWidget *parent)
 {
     switch (kind) {
-    case 0: return new TiSwitchRocker(parent);
-    case 1: return new TiSwitchRotary(parent);
-    case 2: return new TiAngularLogGauge(parent);
-    case 3: return new TiKnob(parent);
-    case 4: return new TiTank(parent);
-    case 5: return new TiSevenSegmentAnalog(parent);
-    case 6: return new TiOdometer(parent);
-    case 7: return new TiThermometer(parent);
-    case 8: return new TiXYPlot(parent);
-    case 9: return new TiLedBar(parent);
-    case 10: return new TiLedRound(parent);
-    case 11: return new TiAnalogDisplay(parent);
-    default: return nullptr;
+    case 0:
+        return new TiSwitchRocker(parent);
+    case 1:
+        return new TiSwitchRotary(parent);
+    case 2:
+        return new TiAngularLogGauge(parent);
+    case 3:
+        return new TiKnob(parent);
+    case 4:
+        return new TiTank(parent);
+    case 5:
+        return new TiSevenSegmentAnalog(parent);
+    case 6:
+        return new TiOdometer(parent);
+    case 7:
+        return new TiThermometer(parent);
+    case 8:
+        return new TiXYPlot(parent);
+    case 9:
+        return new TiLedBar(parent);
+    case 10:
+        return new TiLedRound(parent);
+    case 11:
+        return new TiAnalogDisplay(parent);
+    default:
+        return nullptr;
     }
 }
 

@@ -23,7 +23,10 @@ const TFtuRec *unitAt(const PointModel &points, int station, int unit)
     return &units[size_t(unit)];
 }
 
-QColor seriesColour(uint32_t c) { return isNone(c) ? QColor(Qt::black) : toQColor(c); }
+QColor seriesColour(uint32_t c)
+{
+    return isNone(c) ? QColor(Qt::black) : toQColor(c);
+}
 } // namespace
 
 // ---- GIF ------------------------------------------------------------------
@@ -72,7 +75,10 @@ void GifControl::SetAnimate(bool on)
     }
 }
 
-int GifControl::Speed() const { return m_movie ? m_movie->speed() : 0; }
+int GifControl::Speed() const
+{
+    return m_movie ? m_movie->speed() : 0;
+}
 
 GifControl *CreateGifControl(const TfrGifView &obj, QWidget *parent, const QString &giflibFolder)
 {
@@ -107,9 +113,15 @@ void RefreshGifControls(const QList<GifControl *> &gifs, const PointModel &point
 
 // ---- charts ---------------------------------------------------------------
 
-ChartControl::ChartControl(QWidget *parent) : QChartView(parent) { setRenderHint(QPainter::Antialiasing, false); }
+ChartControl::ChartControl(QWidget *parent) : QChartView(parent)
+{
+    setRenderHint(QPainter::Antialiasing, false);
+}
 
-QList<QAbstractSeries *> ChartControl::Series() const { return chart()->series(); }
+QList<QAbstractSeries *> ChartControl::Series() const
+{
+    return chart()->series();
+}
 
 namespace {
 // The extent of a line series' values as far as FitAxes has read them; a

@@ -88,8 +88,14 @@ LivePicture::~LivePicture()
         delete m_surface;
 }
 
-QString LivePicture::SoundFolder() const { return QDir(m_env.ProgramDir).filePath(QStringLiteral("Sound")); }
-QString LivePicture::GifLibraryFolder() const { return QDir(m_env.ProgramDir).filePath(QStringLiteral("giflib")); }
+QString LivePicture::SoundFolder() const
+{
+    return QDir(m_env.ProgramDir).filePath(QStringLiteral("Sound"));
+}
+QString LivePicture::GifLibraryFolder() const
+{
+    return QDir(m_env.ProgramDir).filePath(QStringLiteral("giflib"));
+}
 
 void LivePicture::report(const ScadaError &e)
 {
@@ -110,9 +116,18 @@ template <class T> QList<T *> alive(const QList<QPointer<T>> &list)
 }
 } // namespace
 
-QList<GifControl *> LivePicture::GifControls() const { return alive(m_gifs); }
-QList<ChartControl *> LivePicture::Charts() const { return alive(m_charts); }
-QList<QWidget *> LivePicture::InstrumentControls() const { return alive(m_instruments); }
+QList<GifControl *> LivePicture::GifControls() const
+{
+    return alive(m_gifs);
+}
+QList<ChartControl *> LivePicture::Charts() const
+{
+    return alive(m_charts);
+}
+QList<QWidget *> LivePicture::InstrumentControls() const
+{
+    return alive(m_instruments);
+}
 
 void LivePicture::Clear()
 {
@@ -125,7 +140,10 @@ void LivePicture::Clear()
     m_doc.Objects.clear();
 }
 
-void LivePicture::LoadAllObject(QIODevice &file) { LoadAllObject(file.readAll()); }
+void LivePicture::LoadAllObject(QIODevice &file)
+{
+    LoadAllObject(file.readAll());
+}
 
 void LivePicture::LoadAllObject(const QByteArray &data)
 {

@@ -8,8 +8,8 @@
 #include "common/Errors.h"
 #include "pictures/PictureFile.h"
 
-#include <QObject>
 #include <QLineEdit>
+#include <QObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
@@ -33,9 +33,9 @@ class TimerService;
 struct PictureEnvironment {
     QString ProgramDir;
     Prompt *prompt = nullptr;
-    QScrollArea *ScrollBox1 = nullptr;  // takes the surface as its widget
-    QLineEdit *Edit1 = nullptr;         // the name of the picture on display
-    TimerService *timers = nullptr;     // its "Timer4" is switched off while loading
+    QScrollArea *ScrollBox1 = nullptr; // takes the surface as its widget
+    QLineEdit *Edit1 = nullptr;        // the name of the picture on display
+    TimerService *timers = nullptr;    // its "Timer4" is switched off while loading
     PictureSoundPlayer *soundPlayer = nullptr;
     const PointModel *points = nullptr; // bindings of charts and GIFs
     // Hot spots react only while a station is loaded (unset: always).
@@ -157,8 +157,8 @@ private:
     QList<QPointer<GifControl>> m_gifs;
     QList<QPointer<ChartControl>> m_charts;
     QList<QPointer<QWidget>> m_instruments;
-    QSet<int> m_paintFailed; // objects whose paint error was reported
-    QRegion m_changedArea;   // asked for by RepaintChanged, not yet painted
+    QSet<int> m_paintFailed;   // objects whose paint error was reported
+    QRegion m_changedArea;     // asked for by RepaintChanged, not yet painted
     QRegion m_changedControls; // controls the last refresh may have changed
 };
 

@@ -8,7 +8,6 @@
 #include "pictures/ui/LivePicture.h"
 #include "platform/TimerService.h"
 
-
 #include <QAction>
 #include <QCursor>
 #include <QLabel>
@@ -24,7 +23,10 @@ namespace {
 const QString kTimer3 = QStringLiteral("Timer3");
 const QChar CR(13);
 
-QString f72(double v) { return QString::asprintf("%7.2f", v); }
+QString f72(double v)
+{
+    return QString::asprintf("%7.2f", v);
+}
 
 QAction *addItem(QMenu *menu, const char *objectName, const QString &text)
 {
@@ -171,7 +173,10 @@ const TFtuRec *PictureRuntime::unitOf(const TfrView &o) const
     return &units[size_t(u)];
 }
 
-bool PictureRuntime::validBinding(const TfrView &o) const { return unitOf(o) != nullptr; }
+bool PictureRuntime::validBinding(const TfrView &o) const
+{
+    return unitOf(o) != nullptr;
+}
 
 const TBlockRec *PictureRuntime::block(int unitIndex, int position) const
 {

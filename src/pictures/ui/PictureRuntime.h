@@ -41,10 +41,10 @@ struct PictureSelection {
 };
 
 struct PictureRuntimeEnvironment {
-    QWidget *window = nullptr;          // parent of the menus and hint window
+    QWidget *window = nullptr; // parent of the menus and hint window
     const PointModel *points = nullptr;
-    TimerService *timers = nullptr;     // "Timer3" is (re)defined on it
-    Clock *clock = nullptr;             // tick counts of running-time bars
+    TimerService *timers = nullptr; // "Timer3" is (re)defined on it
+    Clock *clock = nullptr;         // tick counts of running-time bars
     // Someone is logged in (enables "Control").
     std::function<bool()> loggedIn;
     // A station is loaded (unset: always).

@@ -41,7 +41,10 @@ PictureTreeView::PictureTreeView(Environment env, QWidget *parent) : QTreeWidget
     m_property = m_popup->addAction(QStringLiteral("Property"));
 }
 
-QString PictureTreeView::TreeFilePath() const { return QDir(m_env.ProgramDir).filePath(QStringLiteral("TreeView")); }
+QString PictureTreeView::TreeFilePath() const
+{
+    return QDir(m_env.ProgramDir).filePath(QStringLiteral("TreeView"));
+}
 
 void PictureTreeView::LoadTree()
 {
@@ -49,7 +52,10 @@ void PictureTreeView::LoadTree()
     SetNodes(LoadTreeFile(TreeFilePath()));
 }
 
-void PictureTreeView::SaveTree() const { SaveTreeFile(TreeFilePath(), Nodes()); }
+void PictureTreeView::SaveTree() const
+{
+    SaveTreeFile(TreeFilePath(), Nodes());
+}
 
 TreeNodes PictureTreeView::Nodes() const
 {

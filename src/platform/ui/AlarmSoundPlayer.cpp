@@ -60,8 +60,8 @@ void QtAlarmSound::play(qint64 startMs, qint64 endMs)
         return;
     m_end = endMs;
     const auto status = m_player->mediaStatus();
-    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
-        || status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia) {
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+        status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia) {
         m_pendingStart = -1;
         m_player->setPosition(startMs);
     } else {

@@ -14,8 +14,7 @@
 
 namespace scada {
 
-TFormUserLogin::TFormUserLogin(TUserList &users, const QString &programDir, Prompt &prompt,
-                               QWidget *parent)
+TFormUserLogin::TFormUserLogin(TUserList &users, const QString &programDir, Prompt &prompt, QWidget *parent)
     : QDialog(parent), m_users(users), m_programDir(programDir), m_prompt(prompt)
 {
     setObjectName(QStringLiteral("FormUserLogin"));
@@ -99,8 +98,7 @@ void TFormUserLogin::btApplyClick()
         return;
     }
 
-    m_prompt.warning(QStringLiteral("Password is Invalid ,You have only %1 time chance ! ")
-                         .arg(kMaxTries - m_tries));
+    m_prompt.warning(QStringLiteral("Password is Invalid ,You have only %1 time chance ! ").arg(kMaxTries - m_tries));
     Password->clear();
     Password->setFocus();
     if (m_tries >= kMaxTries)

@@ -23,8 +23,7 @@ public:
 
     // Reloads the user list from the program directory's Users.paw (writing
     // the default file when it is missing).
-    TFormUserLogin(TUserList &users, const QString &programDir, Prompt &prompt,
-                   QWidget *parent = nullptr);
+    TFormUserLogin(TUserList &users, const QString &programDir, Prompt &prompt, QWidget *parent = nullptr);
 
     // After a successful login: the matched user's type and the name as typed.
     QString loggedInType() const { return m_userType; }

@@ -5,8 +5,7 @@
 
 namespace scada {
 
-bool UserLoginCmd(QWidget *parent, QObject *rightsRoot, const QString &programDir,
-                  Prompt &prompt, TUserList &users)
+bool UserLoginCmd(QWidget *parent, QObject *rightsRoot, const QString &programDir, Prompt &prompt, TUserList &users)
 {
     TFormUserLogin form(users, programDir, prompt, parent);
     if (form.exec() != QDialog::Accepted)

@@ -14,8 +14,7 @@ class Prompt;
 // rights of the user's type to the commands under rightsRoot. Returns
 // whether a user logged in. users is the main window's user list, reloaded
 // from Users.paw by the dialog.
-bool UserLoginCmd(QWidget *parent, QObject *rightsRoot, const QString &programDir,
-                  Prompt &prompt, TUserList &users);
+bool UserLoginCmd(QWidget *parent, QObject *rightsRoot, const QString &programDir, Prompt &prompt, TUserList &users);
 
 // Disables every rights-bound command under rightsRoot. Active marks and
 // Config.Cfg are left as they are.
