@@ -1,3 +1,4 @@
+// Over 600 lines: the layout of the main window (tool bars, menus, panels, status bar) is built here.
 #include "app/MainForm.h"
 #include "pictures/instruments/Instruments.h"
 

@@ -1,3 +1,4 @@
+// Over 600 lines: every metafile record the player accepts is checked and played here, in one place.
 #include "pictures/EmfPlayer.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// Over 600 lines: the one typed writer and reader of every table (layouts, conversions, kept statements).
 #include "store/Database.h"
 
 #include "common/Errors.h"

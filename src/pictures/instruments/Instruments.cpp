@@ -1,3 +1,4 @@
+// Over 600 lines: twelve instrument kinds; their drawing moves to src/pictures in a later step.
 #include "pictures/instruments/Instruments.h"
 
 #include "common/Colour.h"

@@ -1,3 +1,4 @@
+// Over 600 lines: instrument set-up, refresh, hints and menus share the object index of the live picture.
 #include "pictures/ui/PictureRuntime.h"
 
 #include "acquisition/BlockModel.h"
