@@ -70,16 +70,16 @@ BlockProgram::BlockProgram(StationRuntime &rt, RemoteControl &control, TimerServ
                            const QString &programDir, QObject *parent)
     : QObject(parent), m_rt(rt), m_control(control), m_timers(timers), m_prompt(prompt), m_programDir(programDir)
 {
-    m_rt.hooks.programReply = [this](const Frame &f) { HandleProgramReply(f); };
-    m_rt.hooks.blockReply = [this](const Frame &f) { HandleBlockReply(f); };
-    m_rt.hooks.programReadError = [this] { ReadError(); };
+    m_programReplyHook = m_rt.hooks.programReply.add([this](const Frame &f) { HandleProgramReply(f); });
+    m_blockReplyHook = m_rt.hooks.blockReply.add([this](const Frame &f) { HandleBlockReply(f); });
+    m_programReadErrorHook = m_rt.hooks.programReadError.add([this] { ReadError(); });
 }
 
 BlockProgram::~BlockProgram()
 {
-    m_rt.hooks.programReply = nullptr;
-    m_rt.hooks.blockReply = nullptr;
-    m_rt.hooks.programReadError = nullptr;
+    m_rt.hooks.programReply.remove(m_programReplyHook);
+    m_rt.hooks.blockReply.remove(m_blockReplyHook);
+    m_rt.hooks.programReadError.remove(m_programReadErrorHook);
 }
 
 void BlockProgram::ReadProgram(uint8_t address, int unitPosition)

@@ -87,6 +87,9 @@ signals:
 
 private:
     StationRuntime &m_rt;
+    int m_programReplyHook = 0;
+    int m_blockReplyHook = 0;
+    int m_programReadErrorHook = 0;
     RemoteControl &m_control;
     TimerService &m_timers;
     Prompt &m_prompt;

@@ -34,18 +34,17 @@ Recorder::Recorder(StationRuntime &runtime, Database &db, Prompt &prompt, TimerS
                    QObject *parent)
     : QObject(parent), m_rt(runtime), m_db(db), m_clock(clock), m_timers(timers), m_daily(db, prompt, clock)
 {
-    m_rt.hooks.recordDigitalChanges = [this](int station, int unit, const QString &eventTime) {
-        RecordDigitalChanges(station, unit, eventTime);
-    };
-    m_rt.hooks.recordAnalogHistory = [this](int minute) { RecordAnalogHistory(minute); };
+    m_recordDigitalChangesHook = m_rt.hooks.recordDigitalChanges.add(
+        [this](int station, int unit, const QString &eventTime) { RecordDigitalChanges(station, unit, eventTime); });
+    m_recordAnalogHistoryHook = m_rt.hooks.recordAnalogHistory.add([this](int minute) { RecordAnalogHistory(minute); });
     m_timers.define(kTimer2, kTimer2Interval, [this] { Timer2Timer(); });
 }
 
 Recorder::~Recorder()
 {
     m_timers.stop(kTimer2);
-    m_rt.hooks.recordDigitalChanges = nullptr;
-    m_rt.hooks.recordAnalogHistory = nullptr;
+    m_rt.hooks.recordDigitalChanges.remove(m_recordDigitalChangesHook);
+    m_rt.hooks.recordAnalogHistory.remove(m_recordAnalogHistoryHook);
     CloseTables();
 }
 

@@ -143,6 +143,8 @@ private:
     void alarm(int station, int unit, int point);
 
     StationRuntime &m_rt;
+    int m_recordDigitalChangesHook = 0;
+    int m_recordAnalogHistoryHook = 0;
     Database &m_db;
     Clock &m_clock;
     TimerService &m_timers;

@@ -61,8 +61,9 @@ std::optional<Frame> BuildControlFrame(const TFtuRec &unit, int point)
 RemoteControl::RemoteControl(StationRuntime &rt, TimerService &timers, Clock &clock, Prompt &prompt, QObject *parent)
     : QObject(parent), m_rt(rt), m_timers(timers), m_clock(clock), m_prompt(prompt)
 {
-    m_rt.hooks.paramReply = [this](const Frame &f) { HandleParamReply(f); };
-    m_rt.hooks.blockRecordWhilePolling = [this](const Frame &f) { HandleRecordWhilePolling(f); };
+    m_paramReplyHook = m_rt.hooks.paramReply.add([this](const Frame &f) { HandleParamReply(f); });
+    m_blockRecordWhilePollingHook =
+        m_rt.hooks.blockRecordWhilePolling.add([this](const Frame &f) { HandleRecordWhilePolling(f); });
     connect(&m_rt, &StationRuntime::controlSucceeded, this, [this] { switchEnded(true); });
     connect(&m_rt, &StationRuntime::controlFailed, this, [this] { switchEnded(false); });
 }
@@ -80,8 +81,8 @@ void RemoteControl::switchEnded(bool ok)
 
 RemoteControl::~RemoteControl()
 {
-    m_rt.hooks.paramReply = nullptr;
-    m_rt.hooks.blockRecordWhilePolling = nullptr;
+    m_rt.hooks.paramReply.remove(m_paramReplyHook);
+    m_rt.hooks.blockRecordWhilePolling.remove(m_blockRecordWhilePollingHook);
 }
 
 bool RemoteControl::select(int reference)

@@ -156,6 +156,8 @@ private:
     void switchEnded(bool ok);
 
     StationRuntime &m_rt;
+    int m_paramReplyHook = 0;
+    int m_blockRecordWhilePollingHook = 0;
     TimerService &m_timers;
     Clock &m_clock;
     Prompt &m_prompt;

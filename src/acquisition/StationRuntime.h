@@ -17,28 +17,56 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace scada {
 
 class Database;
 class Prompt;
 
+// The subscribers of one attachment point, called in the order they were
+// added. add() returns the id that remove() takes.
+template <typename... Args> class HookList {
+public:
+    using Fn = std::function<void(Args...)>;
+    int add(Fn fn)
+    {
+        m_fns.emplace_back(++m_next, std::move(fn));
+        return m_next;
+    }
+    void remove(int id)
+    {
+        std::erase_if(m_fns, [id](const auto &e) { return e.first == id; });
+    }
+    explicit operator bool() const { return !m_fns.empty(); }
+    void operator()(Args... args) const
+    {
+        for (size_t i = 0; i < m_fns.size(); ++i)
+            m_fns[i].second(args...);
+    }
+
+private:
+    std::vector<std::pair<int, Fn>> m_fns;
+    int m_next = 0;
+};
+
 // Attachment points of the recorders, remote control and block-program
-// reading. Each is called where the cycle reaches that work; an unset hook
-// means the feature is not attached.
+// reading. Each is called where the cycle reaches that work; one without
+// subscribers means the feature is not attached. Several may listen.
 struct AcquisitionHooks {
     // After the digital states of a unit were decoded.
-    std::function<void(int station, int unit, const QString &eventTime)> recordDigitalChanges;
+    HookList<int, int, const QString &> recordDigitalChanges; // station, unit, event time
     // After the analog readings of a unit were decoded (called with 1).
-    std::function<void(int minute)> recordAnalogHistory;
+    HookList<int> recordAnalogHistory;
     // Complete frames in program read, parameter write and single block read mode.
-    std::function<void(const Frame &)> programReply;
-    std::function<void(const Frame &)> paramReply;
-    std::function<void(const Frame &)> blockReply;
+    HookList<const Frame &> programReply;
+    HookList<const Frame &> paramReply;
+    HookList<const Frame &> blockReply;
     // A block record (0x0E) arriving while polling.
-    std::function<void(const Frame &)> blockRecordWhilePolling;
+    HookList<const Frame &> blockRecordWhilePolling;
     // Supervision gave up on a program read.
-    std::function<void()> programReadError;
+    HookList<> programReadError;
 };
 
 class StationRuntime : public QObject {

@@ -458,3 +458,20 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
         }
     }
 }
+
+// Two parts may listen at one attachment point; one that leaves stops
+// being called and the other goes on.
+TEST_F(PollCycle, EveryHookSubscriberIsCalledUntilItLeaves)
+{
+    install({{"A", 3, 1}});
+    QList<int> calls;
+    const int first = rt->hooks.recordAnalogHistory.add([&](int) { calls << 1; });
+    rt->hooks.recordAnalogHistory.add([&](int) { calls << 2; });
+    sched.advance(400);
+    port.feed(test::DataReply(3, 0x0FFF));
+    EXPECT_EQ(calls, (QList<int>{1, 2}));
+    rt->hooks.recordAnalogHistory.remove(first);
+    calls.clear();
+    port.feed(test::DataReply(3, 0x0FFF));
+    EXPECT_EQ(calls, QList<int>{2});
+}

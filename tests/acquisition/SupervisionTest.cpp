@@ -60,7 +60,7 @@ TEST(SupervisionModes, BlockModesResendTheLastFrameThenGiveUp)
         };
         rt.InstallPointModel(plant(false));
         int readErrors = 0;
-        rt.hooks.programReadError = [&] { ++readErrors; };
+        rt.hooks.programReadError.add([&] { ++readErrors; });
         rt.setMode(mode);
         const QByteArray request = toBytes(BuildReadRecordFrame(10, 4, 4));
         rt.SendFrame(request);

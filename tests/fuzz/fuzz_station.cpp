@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FakePrompt prompt;
     StationRuntime rt(plant->path(), nullptr, &port, &sched, &sched, &prompt);
     int hookCalls = 0;
-    rt.hooks.recordDigitalChanges = [&](int, int, const QString &) { ++hookCalls; };
-    rt.hooks.recordAnalogHistory = [&](int) { ++hookCalls; };
-    rt.hooks.programReply = [&](const Frame &) { ++hookCalls; };
-    rt.hooks.paramReply = [&](const Frame &) { ++hookCalls; };
-    rt.hooks.blockReply = [&](const Frame &) { ++hookCalls; };
-    rt.hooks.blockRecordWhilePolling = [&](const Frame &) { ++hookCalls; };
-    rt.hooks.programReadError = [&] { ++hookCalls; };
+    rt.hooks.recordDigitalChanges.add([&](int, int, const QString &) { ++hookCalls; });
+    rt.hooks.recordAnalogHistory.add([&](int) { ++hookCalls; });
+    rt.hooks.programReply.add([&](const Frame &) { ++hookCalls; });
+    rt.hooks.paramReply.add([&](const Frame &) { ++hookCalls; });
+    rt.hooks.blockReply.add([&](const Frame &) { ++hookCalls; });
+    rt.hooks.blockRecordWhilePolling.add([&](const Frame &) { ++hookCalls; });
+    rt.hooks.programReadError.add([&] { ++hookCalls; });
     rt.InstallPointModel(makeModel(s.next()));
 
     QByteArray last; // the last frame written to the port
