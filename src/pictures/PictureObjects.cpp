@@ -107,6 +107,11 @@ void TfrView::RestoreCoords()
 
 QRegion TfrView::ClipRegion(bool enlarged) const
 {
+    return QRegion(ClipRect(enlarged));
+}
+
+QRect TfrView::ClipRect(bool enlarged) const
+{
     // stored coordinates may be anything: computed wide, then bounded
     const qint64 half = BorderWidth / 2;
     const qint64 grow = enlarged ? 10 : 0;
@@ -114,7 +119,7 @@ QRegion TfrView::ClipRegion(bool enlarged) const
     const qint64 t = qint64(Top) - ((Border & 8) ? half : 0) - grow;
     const qint64 r = qint64(Left) + Width + 1 + ((Border & 1) ? half : 0) + grow;
     const qint64 b = qint64(Top) + Height + 1 + ((Border & 2) ? half : 0) + grow;
-    return QRegion(BoundedRect(l, t, r, b));
+    return BoundedRect(l, t, r, b);
 }
 
 bool TfrView::Contains(const QPoint &p) const
@@ -184,7 +189,7 @@ void TfrLineView::Normalise()
     }
 }
 
-QRegion TfrLineView::ClipRegion(bool enlarged) const
+QRect TfrLineView::ClipRect(bool enlarged) const
 {
     const qint64 half = qMax(1, BorderWidth / 2 + 1);
     const qint64 grow = enlarged ? 10 : 0;
@@ -192,7 +197,7 @@ QRegion TfrLineView::ClipRegion(bool enlarged) const
     const qint64 t = Height == 0 ? Top - half : Top;
     const qint64 r = Height == 0 ? qint64(Left) + Width + 1 : Left + half;
     const qint64 b = Height == 0 ? Top + half : qint64(Top) + Height + 1;
-    return QRegion(BoundedRect(l - grow, t - grow, r + grow, b + grow));
+    return BoundedRect(l - grow, t - grow, r + grow, b + grow);
 }
 
 // ---- TfrYxView ------------------------------------------------------------

@@ -139,7 +139,10 @@ public:
     // Writes the record (without its type code) in the current layout.
     virtual void WriteStream(ByteWriter &w) const;
     virtual void SizeChanged() {}
-    virtual QRegion ClipRegion(bool enlarged) const;
+    // The object's area (grown by 10 pixels when enlarged), as a region and
+    // as the rectangle it is.
+    QRegion ClipRegion(bool enlarged) const;
+    virtual QRect ClipRect(bool enlarged) const;
 
     // Every stored attribute under its name (graphics as kind and size).
     virtual QJsonObject StoredAttributes() const;
@@ -212,7 +215,7 @@ public:
     TfrLineView();
     const char *ClassName() const override { return "TfrLineView"; }
     void Paint(PaintContext &ctx) override;
-    QRegion ClipRegion(bool enlarged) const override;
+    QRect ClipRect(bool enlarged) const override;
     // Makes the line horizontal or vertical (kept in the object).
     void Normalise();
 };

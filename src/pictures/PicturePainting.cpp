@@ -46,7 +46,17 @@ QRect shapeRect(int l, int t, int r, int b)
 
 void drawTextAt(QPainter &p, int x, int y, const QString &text)
 {
-    p.drawText(QRect(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    // One line of printable ASCII (values, units, most names) is drawn at
+    // its baseline without laying out a rectangle: the same pixels for a
+    // fraction of the work. Anything else (line breaks, characters another
+    // font may have to supply) goes through the rectangle layout.
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            p.drawText(QRect(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+            return;
+        }
+    }
+    p.drawText(QPointF(x, y + p.fontMetrics().ascent()), text);
 }
 
 QFont arial8()

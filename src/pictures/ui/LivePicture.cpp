@@ -313,7 +313,7 @@ bool LivePicture::HotSpotPress(const QPoint &pos)
 
 QRect ChangeRect(const TfrView &o, const QString *text)
 {
-    QRect r = o.ClipRegion(false).boundingRect().adjusted(-1, -1, 1, 1);
+    QRect r = o.ClipRect(false).adjusted(-1, -1, 1, 1);
     if (o.TypeCode == gtYm && (text || !o.Lines.isEmpty())) {
         // metrics by font: made once, as a pulse object changes at every reply
         // (kept to the end of the process: fonts outlive no application)
@@ -341,8 +341,7 @@ void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed
             continue;
         // a line normalises itself at its first paint, so it is always drawn
         if (o->TypeCode != gtLine) {
-            const QRect r = framesOnly ? o->ClipRegion(false).boundingRect().adjusted(-1, -1, 1, 1)
-                                       : o->ClipRegion(true).boundingRect();
+            const QRect r = framesOnly ? o->ClipRect(false).adjusted(-1, -1, 1, 1) : o->ClipRect(true);
             if (!bounds.intersects(r) || !exposed.intersects(r))
                 continue;
         }
