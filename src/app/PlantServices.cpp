@@ -21,6 +21,8 @@ PlantServices::PlantServices(const QString &programDir, Prompt &prompt, TimerSer
     if (!CreateDataBase(*db, prompt))
         databaseProblem = Database::driverAvailable() ? DamagedDatabaseText(db->filePath(), db->lastError())
                                                       : QStringLiteral("No BDE,Install it!");
+    dataModule = std::make_unique<TDataModule1>(*db);
+    dataModule->setObjectName(QStringLiteral("DataModule1"));
     // The link, the frame layer and the poll cycle, reset.
     port = std::make_unique<SerialBytePort>();
     port->setObjectName(QStringLiteral("MSComm"));
@@ -47,6 +49,7 @@ PlantServices::~PlantServices()
     alarmSound.reset();
     runtime.reset();
     port.reset();
+    dataModule.reset();
     db.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/TimerService.h"
 #include "platform/VideoCaptureLink.h"
 #include "platform/ui/AlarmSoundPlayer.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ struct PlantServices {
     std::unique_ptr<Database> db;
     // Why the database cannot be used; empty when it can.
     QString databaseProblem;
+    // The shared datasets of the configuration forms and history views.
+    std::unique_ptr<TDataModule1> dataModule;
     std::unique_ptr<SerialBytePort> port;
     std::unique_ptr<StationRuntime> runtime;
     std::unique_ptr<QtAlarmSound> alarmSound;

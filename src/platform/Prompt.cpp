@@ -34,6 +34,13 @@ PromptAnswer FakePrompt::yesNoCancel(const QString &text, const QString &caption
     return next();
 }
 
+bool FakePrompt::okCancel(const QString &text, const QString &caption)
+{
+    shown.append({PromptKind::OkCancel, text, caption});
+    const PromptAnswer a = next();
+    return a == PromptAnswer::Ok || a == PromptAnswer::Yes;
+}
+
 QStringList FakePrompt::texts() const
 {
     QStringList out;

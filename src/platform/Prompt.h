@@ -9,7 +9,7 @@
 
 namespace scada {
 
-enum class PromptKind { Information, Warning, Error, YesNo, YesNoCancel };
+enum class PromptKind { Information, Warning, Error, YesNo, YesNoCancel, OkCancel };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 class Prompt {
@@ -22,6 +22,8 @@ public:
     // true on Yes.
     virtual bool yesNo(const QString &text, const QString &caption = {}) = 0;
     virtual PromptAnswer yesNoCancel(const QString &text, const QString &caption = {}) = 0;
+    // true on OK (a confirmation with OK and Cancel buttons, Cancel the default).
+    virtual bool okCancel(const QString &text, const QString &caption = {}) = 0;
     // A plain message the caller does not wait for: the box is shown and the
     // call returns at once, so that a message raised while the station polls
     // never holds the poll. Recorded like information by the fake.
@@ -41,6 +43,8 @@ public:
     void error(const QString &text, const QString &caption = {}) override;
     bool yesNo(const QString &text, const QString &caption = {}) override;
     PromptAnswer yesNoCancel(const QString &text, const QString &caption = {}) override;
+    // Answered Ok or Cancel from the queue (Yes counts as Ok).
+    bool okCancel(const QString &text, const QString &caption = {}) override;
 
     // Answers for the next questions, in order; with none queued a question
     // is answered with defaultAnswer.

@@ -173,13 +173,25 @@ void DailyTables::PrepareHistoryTables()
 
 void DailyTables::ListDailyTables(int kind, const QDate &first, const QDate &last, QStringList &out) const
 {
-    const QByteArray low = DailyTableName(kind, first).toUpper().toUtf8();
-    const QByteArray high = DailyTableName(kind, last).toUpper().toUtf8();
-    if (low.isEmpty() || high.isEmpty())
+    if (kind < 0 || kind > 3 || !first.isValid() || !last.isValid())
         return;
+    // A daily table is the kind's prefix and the eight digits of a valid date, in any
+    // letter case; monthly backups ("Yx202403") and other look-alikes are not days.
+    const QString prefix = QString::fromLatin1(kPrefixes[kind]);
     for (const QString &t : m_db.tables()) {
-        const QByteArray name = (t + QStringLiteral(".db")).toUpper().toUtf8();
-        if (name >= low && name <= high)
+        QString name = t;
+        if (name.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive))
+            name.chop(3);
+        if (name.size() != prefix.size() + 8 || !name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString digits = name.mid(prefix.size());
+        bool allDigits = true;
+        for (QChar c : digits)
+            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!allDigits)
+            continue;
+        const QDate day = QDate::fromString(digits, QStringLiteral("yyyyMMdd"));
+        if (day.isValid() && day >= first && day <= last)
             out << t;
     }
 }

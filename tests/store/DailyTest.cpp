@@ -64,7 +64,8 @@ TEST(DailyTableName, PrefixPaddedDateAndSuffix)
 TEST(ListDailyTables, SelectsTheKindsTablesOfTheRangeOnly)
 {
     DailyPlant p;
-    for (const char *t : {"YX20050313", "YX20050311", "yx20050312", "YX20050315", "YC20050312", "Yx200503"})
+    for (const char *t : {"YX20050313", "YX20050311", "yx20050312", "YX20050315", "YC20050312", "Yx200503",
+                          "YX20050230", "YX2005031", "YX200503121", "YXA0050312", "Yx200504"})
         p.db.createTableLike("YxDataTable", t);
     CreateBackupTable(p.db, "QueryYxTemp");
     p.daily.PrepareHistoryTables(); // working copies tempyx & co.
@@ -88,6 +89,11 @@ TEST(ListDailyTables, SelectsTheKindsTablesOfTheRangeOnly)
         {"other kind", 3, d11, d20, {"YC20050312"}},
         {"kind without tables", 0, d11, d20, {}},
         {"kind out of range", 7, d11, d20, {}},
+        {"a range across a month start lists no monthly table",
+         1,
+         QDate(2005, 3, 20),
+         QDate(2005, 4, 20),
+         {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(p.list(c.kind, c.first, c.last), c.expected) << c.what;

@@ -51,6 +51,12 @@ bool MessageBoxPrompt::yesNo(const QString &text, const QString &caption)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool MessageBoxPrompt::okCancel(const QString &text, const QString &caption)
+{
+    return QMessageBox::question(m_parent, captionOr(caption), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 PromptAnswer MessageBoxPrompt::yesNoCancel(const QString &text, const QString &caption)
 {
     auto r = QMessageBox::question(m_parent, captionOr(caption), text,

@@ -21,6 +21,7 @@ public:
     void error(const QString &text, const QString &caption = {}) override;
     bool yesNo(const QString &text, const QString &caption = {}) override;
     PromptAnswer yesNoCancel(const QString &text, const QString &caption = {}) override;
+    bool okCancel(const QString &text, const QString &caption = {}) override;
     // A box that is not modal; while one with the same text is open no
     // second one is stacked on it.
     void notice(const QString &text, const QString &caption = {}) override;
