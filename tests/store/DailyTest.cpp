@@ -89,11 +89,7 @@ TEST(ListDailyTables, SelectsTheKindsTablesOfTheRangeOnly)
         {"other kind", 3, d11, d20, {"YC20050312"}},
         {"kind without tables", 0, d11, d20, {}},
         {"kind out of range", 7, d11, d20, {}},
-        {"a range across a month start lists no monthly table",
-         1,
-         QDate(2005, 3, 20),
-         QDate(2005, 4, 20),
-         {}},
+        {"a range across a month start lists no monthly table", 1, QDate(2005, 3, 20), QDate(2005, 4, 20), {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(p.list(c.kind, c.first, c.last), c.expected) << c.what;
