@@ -1,6 +1,8 @@
-// The frame layer: frames out byte by byte, replies collected into 26-byte
-// frames (skipping noise ahead of a start byte) and handed to the handler
-// of the acquisition mode; a switch queued behind the running request.
+// The frame layer of SerialLink: frames out byte by byte, replies collected
+// into 26-byte frames (skipping noise ahead of a start byte) and handed to
+// the handler of the acquisition mode.
+#include "acquisition/SerialLink.h"
+
 #include "acquisition/StationRuntime.h"
 
 #include "acquisition/RuntimeTimers.h"
@@ -14,7 +16,7 @@ using namespace runtime;
 
 // ---------------------------------------------------------- frame layer --
 
-bool StationRuntime::SendFrame(const QByteArray &bytes)
+bool SerialLink::SendFrame(const QByteArray &bytes)
 {
     if (bytes.size() > kRxCapacity)
         return true;
@@ -27,37 +29,36 @@ bool StationRuntime::SendFrame(const QByteArray &bytes)
         if (!m_port->isOpen())
             return false;
         // The line gets 100 ms to settle before the bytes go out.
-        scheduleOn(m_timers, m_pendingShots, 100, [this, bytes] { sendNow(bytes); });
+        m_later.schedule(100, [this, bytes] { sendNow(bytes); });
         return true;
     }
     return sendNow(bytes);
 }
 
-bool StationRuntime::sendNow(const QByteArray &bytes)
+bool SerialLink::sendNow(const QByteArray &bytes)
 {
     m_rxCount = 0;
     m_port->discardInput();
     m_timers->stop(kTimer4);
     std::memcpy(m_lastSent.data(), bytes.constData(), std::min<size_t>(bytes.size(), kFrameSize));
     if (m_monitorEcho)
-        emit monitorLine(QString::fromUtf8("发送：") +
-                         HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
-    setPanelText(1,
-                 m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...") : QStringLiteral("send"));
+        emit m_rt.monitorLine(QString::fromUtf8("发送：") +
+                              HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
+    m_rt.setPanelText(1, m_rt.m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...")
+                                                                             : QStringLiteral("send"));
     if (m_port->isOpen() && !m_port->write(bytes)) {
-        setPanelText(1, QStringLiteral("send error  "));
-        ReopenPort();
+        m_rt.setPanelText(1, QStringLiteral("send error  "));
+        m_rt.ReopenPort();
         m_timers->stop(kTimer6);
         m_timers->start(kTimer4);
         return false;
     }
-    m_awaitingReply = true;
-    m_lastSendTick = m_clock->tickMs();
+    m_rt.m_poll.requestSent();
     m_timers->start(kTimer6);
     return true;
 }
 
-void StationRuntime::OnReceiveBytes(const QByteArray &batch)
+void SerialLink::OnReceiveBytes(const QByteArray &batch)
 {
     if (batch.size() > 1024)
         return;
@@ -68,12 +69,12 @@ void StationRuntime::OnReceiveBytes(const QByteArray &batch)
         const QString hex = HexText(b, n);
         for (int i = 0; i < n; ++i)
             line += QLatin1Char(' ') + hex.mid(i * 3, 2);
-        emit monitorLine(line);
+        emit m_rt.monitorLine(line);
     }
     AssembleFrame(b, n);
 }
 
-void StationRuntime::connectDetection(const uint8_t *bytes, int n)
+void SerialLink::connectDetection(const uint8_t *bytes, int n)
 {
     if (n == kFrameSize)
         return;
@@ -82,20 +83,20 @@ void StationRuntime::connectDetection(const uint8_t *bytes, int n)
         return;
     m_dialAttempt = 0;
     m_connTick = 0;
-    setPanelText(0, QStringLiteral("Connected !"));
+    m_rt.setPanelText(0, QStringLiteral("Connected !"));
     m_modemConnected = true;
-    m_awaitingReply = false;
+    m_rt.m_poll.setAwaitingReply(false);
     m_timers->stop(kTimer4);
     m_timers->stop(kTimer6);
     m_timers->start(kTimer1);
 }
 
-void StationRuntime::AssembleFrame(const uint8_t *bytes, int n)
+void SerialLink::AssembleFrame(const uint8_t *bytes, int n)
 {
-    setPanelText(1, QStringLiteral("send  Receive"));
-    if (m_mode == ModePaused || n <= 0)
+    m_rt.setPanelText(1, QStringLiteral("send  Receive"));
+    if (m_rt.m_mode == StationRuntime::ModePaused || n <= 0)
         return;
-    if (m_model.useModem && !m_modemConnected) {
+    if (m_rt.m_model.useModem && !m_modemConnected) {
         connectDetection(bytes, n);
         return;
     }
@@ -105,14 +106,14 @@ void StationRuntime::AssembleFrame(const uint8_t *bytes, int n)
         if (wasEmpty && m_rx[0] != kFrameStart) {
             // Noise: dropped batch by batch until one starts a frame.
             m_rxCount = 0;
-            m_timers->restart(m_switchPending ? kTimer6 : kTimer4);
+            m_timers->restart(m_rt.m_poll.switchPending() ? kTimer6 : kTimer4);
             return;
         }
         m_rxCount += n;
     }
     // A connected modem call keeps its schedule: it polls until its hang-up
     // and only then may the next unit be dialled.
-    const bool inCall = m_model.useModem && m_modemConnected;
+    const bool inCall = m_rt.m_model.useModem && m_modemConnected;
     if (!inCall)
         m_timers->stop(kTimer1);
     while (m_rxCount >= kFrameSize) {
@@ -146,7 +147,7 @@ void StationRuntime::AssembleFrame(const uint8_t *bytes, int n)
     }
 }
 
-bool StationRuntime::frameChecks(const uint8_t *b) const
+bool SerialLink::frameChecks(const uint8_t *b) const
 {
     if (b[0] != kFrameStart)
         return false;
@@ -154,12 +155,12 @@ bool StationRuntime::frameChecks(const uint8_t *b) const
         return true;
     // A data reply is summed over the unit's own analog mask in bytes 3-4.
     if (b[2] == Cmd::ReadData) {
-        const int pos = m_model.unitByAddress(b[1]);
+        const int pos = m_rt.m_model.unitByAddress(b[1]);
         if (pos < 0)
             return false;
         Frame c;
         std::memcpy(c.data(), b, kFrameSize);
-        const uint32_t mask = AnalogMask(m_model.ycFlags, pos);
+        const uint32_t mask = AnalogMask(m_rt.m_model.ycFlags, pos);
         c[3] = uint8_t(mask & 0xFF);
         c[4] = uint8_t((mask >> 8) & 0xFF);
         return FrameChecksum(c) == c[25];
@@ -167,46 +168,31 @@ bool StationRuntime::frameChecks(const uint8_t *b) const
     return false;
 }
 
-void StationRuntime::dispatch(const Frame &f)
+void SerialLink::dispatch(const Frame &f)
 {
-    switch (m_mode) {
-    case ModePolling:
-        HandleDataReply(f.data(), kFrameSize);
+    AcquisitionHooks &hooks = m_rt.hooks;
+    switch (m_rt.m_mode) {
+    case StationRuntime::ModePolling:
+        m_rt.m_poll.HandleDataReply(f.data(), kFrameSize);
         break;
-    case ModeProgramRead:
+    case StationRuntime::ModeProgramRead:
         if (hooks.programReply)
             hooks.programReply(f);
         break;
-    case ModeParamWrite:
+    case StationRuntime::ModeParamWrite:
         if (hooks.paramReply)
             hooks.paramReply(f);
         break;
-    case ModeSwitchPending:
-        SendFrame(m_switchFrame);
-        m_switchSentTick = m_clock->tickMs();
-        m_mode = ModePolling;
+    case StationRuntime::ModeSwitchPending:
+        m_rt.m_poll.sendQueuedSwitch();
         break;
-    case ModeSingleBlockRead:
+    case StationRuntime::ModeSingleBlockRead:
         if (hooks.blockReply)
             hooks.blockReply(f);
         break;
     default:
         break;
     }
-}
-
-void StationRuntime::QueueControl(const Frame &frame)
-{
-    m_mode = ModeSwitchPending;
-    m_awaitingReply = true;
-    m_timers->start(kTimer6);
-    m_retryCount = 0;
-    m_switchFrame = frame;
-    m_rxCount = 0;
-    setPanelText(1, QStringLiteral("Control Send .."));
-    m_switchPending = true;
-    m_retryDelay = 800;
-    m_switchSentTick = -1; // not sent yet
 }
 
 } // namespace scada

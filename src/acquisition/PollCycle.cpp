@@ -1,7 +1,9 @@
-// The poll cycle: the poll step, the request to the next unit, the data
+// PollCycle: the poll step, the request to the next unit, the data
 // reply decoded into the point model and handed to the recorders, and the
-// supervision of replies (time-outs, resends, a silent unit, the end of a
-// switch).
+// supervision of replies (time-outs, resends, a silent unit, a switch queued
+// behind the running request and its end).
+#include "acquisition/PollCycle.h"
+
 #include "acquisition/StationRuntime.h"
 
 #include "acquisition/RuntimeTimers.h"
@@ -14,24 +16,29 @@ namespace scada {
 
 using namespace runtime;
 
-void StationRuntime::pollStep()
+PollCycle::PollCycle(StationRuntime &rt, TimerService *timers, Clock *clock, Prompt *prompt, Continuations &later)
+    : m_rt(rt), m_timers(timers), m_clock(clock), m_prompt(prompt), m_later(later)
 {
-    if (m_model.useModem)
+}
+
+void PollCycle::pollStep()
+{
+    if (m_rt.m_model.useModem)
         PollModem();
     else
         PollDirect();
 }
 
-void StationRuntime::Timer4Timer()
+void PollCycle::Timer4Timer()
 {
-    if (m_mode == ModePolling)
+    if (m_rt.m_mode == StationRuntime::ModePolling)
         pollStep();
-    showClock();
+    m_rt.showClock();
 }
 
-void StationRuntime::NextPoll()
+void PollCycle::NextPoll()
 {
-    m_mode = ModePolling;
+    m_rt.m_mode = StationRuntime::ModePolling;
     if (m_recovering)
         return; // the time-out recovery restarts the poll timer itself
     if (m_waitForTimer) {
@@ -39,15 +46,43 @@ void StationRuntime::NextPoll()
         return;
     }
     pollStep();
-    showClock();
+    m_rt.showClock();
 }
 
-void StationRuntime::PollDirect()
+void PollCycle::holdPolling()
 {
-    TStationRec *st = m_model.station();
+    m_timers->stop(kTimer4);
+}
+
+void PollCycle::resumePolling()
+{
+    m_timers->start(kTimer4);
+}
+
+void PollCycle::restart()
+{
+    m_pollCursor = 0;
+    m_timers->stop(kTimer4);
+}
+
+void PollCycle::setStep(const TStationRec *st)
+{
+    m_waitForTimer = false;
+    if (st && !st->useModem && st->linkOption) {
+        m_timers->setInterval(kTimer4, std::max(1, int(st->delayOrCycle)));
+        m_waitForTimer = true;
+    } else if (m_timers->interval(kTimer4) != kPollInterval) {
+        // A station without a cycle of its own polls at the standard step.
+        m_timers->setInterval(kTimer4, kPollInterval);
+    }
+}
+
+void PollCycle::PollDirect()
+{
+    TStationRec *st = m_rt.m_model.station();
     if (!st)
         return;
-    m_rxCount = 0;
+    m_rt.m_link.clearReceived();
     m_pollFrame.fill(0);
     auto &units = st->units;
     if (units.empty())
@@ -70,32 +105,32 @@ void StationRuntime::PollDirect()
     if (u.name.isEmpty())
         return;
     m_pollFrame[1] = u.address;
-    setPanelText(3, u.name);
+    m_rt.setPanelText(3, u.name);
     m_polledName = u.name;
     m_polledPos = m_pollCursor;
     m_pollFrame[2] = Cmd::ReadData;
     SealFrame(m_pollFrame);
-    if (!SendFrame(m_pollFrame))
-        setPanelText(1, QStringLiteral("Comm Error!"));
+    if (!m_rt.SendFrame(m_pollFrame))
+        m_rt.setPanelText(1, QStringLiteral("Comm Error!"));
 }
 
-void StationRuntime::PollModem()
+void PollCycle::PollModem()
 {
+    SerialLink &link = m_rt.m_link;
     if (++m_idleCounter > 600) {
         m_idleCounter = 0;
-        m_dialReady = true;
-        if (++m_dialAttempt > 2)
-            m_dialAttempt = 0;
+        link.setDialReady(true);
+        link.nextDialAttempt();
     }
-    TStationRec *st = m_model.station();
+    TStationRec *st = m_rt.m_model.station();
     if (!st)
         return;
     auto &units = st->units;
-    if (!m_dialReady)
+    if (!link.dialReady())
         return;
     m_idleCounter = 0;
-    m_dialReady = false;
-    if (m_dialAttempt == 0 && !units.empty()) {
+    link.setDialReady(false);
+    if (link.dialAttempt() == 0 && !units.empty()) {
         m_pollCursor = uint8_t(m_pollCursor + 1);
         if (m_pollCursor > int(units.size()) - 1)
             m_pollCursor = 0;
@@ -104,23 +139,24 @@ void StationRuntime::PollModem()
     // A unit is dialled only when the step may dial: a call that does not
     // connect is retried after 600 steps.
     if (!units.empty() && m_pollCursor < units.size() && !units[m_pollCursor].phone.isEmpty())
-        DialUnit(units[m_pollCursor].phone);
+        m_rt.DialUnit(units[m_pollCursor].phone);
 }
 
-void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
+void PollCycle::HandleDataReply(const uint8_t *frame, int len)
 {
     const int n = std::clamp(len, 0, kFrameSize);
     Frame c{};
     std::memcpy(c.data(), frame, size_t(n));
     // The unit computed its checksum over its own analog mask in bytes 3-4.
-    const int pos = m_model.unitByAddress(c[1]);
-    const uint32_t mask = pos >= 0 ? AnalogMask(m_model.ycFlags, pos) : 0;
+    PointModel &model = m_rt.m_model;
+    const int pos = model.unitByAddress(c[1]);
+    const uint32_t mask = pos >= 0 ? AnalogMask(model.ycFlags, pos) : 0;
     c[3] = uint8_t(mask & 0xFF);
     c[4] = uint8_t((mask >> 8) & 0xFF);
 
     if (c[0] != kFrameStart || n != kFrameSize) {
         ++m_badFrames;
-        emit badFramesChanged(m_badFrames);
+        emit m_rt.badFramesChanged(m_badFrames);
     }
     QString text;
     if (n >= 2 && c[0] == 'C' && c[1] == 'o')
@@ -129,7 +165,7 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         text = HexText(c.data(), n);
     ++m_frames;
     m_totalBytes += quint32(n);
-    emit monitorFrame(text, n, c[25]);
+    emit m_rt.monitorFrame(text, n, c[25]);
 
     if (c[0] == kFrameStart && c[2] == Cmd::Ack) {
         const bool wasPending = m_switchPending;
@@ -137,12 +173,13 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         m_switchPending = false;
         m_switchSentTick = -1;
         m_timers->start(kTimer4);
-        setPanelText(1, QStringLiteral("control ok!"));
-        m_mode = ModePolling;
+        m_rt.setPanelText(1, QStringLiteral("control ok!"));
+        m_rt.m_mode = StationRuntime::ModePolling;
         if (wasPending)
             reportControl(true);
         return;
     }
+    AcquisitionHooks &hooks = m_rt.hooks;
     if (c[0] == kFrameStart && c[2] == Cmd::ReadRecord) {
         m_awaitingReply = false;
         if (hooks.blockRecordWhilePolling)
@@ -156,12 +193,12 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
         if (pos < 0) {
             // No unit has this address: nothing to apply it to.
             ++m_badFrames;
-            emit badFramesChanged(m_badFrames);
+            emit m_rt.badFramesChanged(m_badFrames);
             return;
         }
         m_awaitingReply = false;
         m_idleCounter = 0;
-        TFtuRec &u = m_model.station()->units[size_t(pos)];
+        TFtuRec &u = model.station()->units[size_t(pos)];
         const QDateTime now = m_clock->now();
         u.lastReply = now.time();
         u.silentSince = QDateTime();
@@ -177,8 +214,8 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
                 giveUpSwitch();
             } else {
                 ++m_retryCount;
-                setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
-                SendFrame(m_switchFrame);
+                m_rt.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
+                m_rt.SendFrame(m_switchFrame);
                 m_switchSentTick = m_clock->tickMs();
                 sendNext = false;
             }
@@ -192,28 +229,28 @@ void StationRuntime::HandleDataReply(const uint8_t *frame, int len)
             hooks.recordDigitalChanges(0, pos, eventTime);
         if (hooks.recordAnalogHistory)
             hooks.recordAnalogHistory(1);
-        if (!m_closing)
-            emit unitRefreshed(0, pos);
+        if (!m_rt.m_link.closing())
+            emit m_rt.unitRefreshed(0, pos);
         return;
     }
     NextPoll();
 }
 
-void StationRuntime::markResent()
+void PollCycle::markResent()
 {
-    scheduleOn(m_timers, m_pendingShots, 100, [this] {
+    m_later.schedule(100, [this] {
         m_lastSendTick = m_clock->tickMs();
         m_retryDelay = 800;
     });
 }
 
-void StationRuntime::resendLastSent()
+void PollCycle::resendLastSent()
 {
-    SendFrame(m_lastSent);
+    m_rt.SendFrame(m_rt.m_link.lastSent());
 }
 
 // A switch that was resent as often as allowed without an acknowledgement.
-void StationRuntime::giveUpSwitch()
+void PollCycle::giveUpSwitch()
 {
     m_switchPending = false;
     m_retryCount = 0;
@@ -224,41 +261,41 @@ void StationRuntime::giveUpSwitch()
 // The end of a queued switch: every one ends acknowledged or given up (a
 // box that does not hold the poll); the command that queued it says so in
 // the message list.
-void StationRuntime::reportControl(bool ok)
+void PollCycle::reportControl(bool ok)
 {
     if (ok) {
-        emit controlSucceeded();
+        emit m_rt.controlSucceeded();
         return;
     }
-    emit controlFailed();
+    emit m_rt.controlFailed();
     if (m_prompt)
         m_prompt->notice(QStringLiteral("Control Faild!"));
 }
 
-void StationRuntime::silentUnit()
+void PollCycle::silentUnit()
 {
     m_timers->stop(kTimer6);
     ++m_timeouts;
-    emit timeoutsChanged(m_timeouts);
-    setPanelText(1, m_polledName + QStringLiteral("  error "));
-    InsertMessage(datedLine(m_polledName + QStringLiteral("  Error")));
-    if (TStationRec *st = m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
+    emit m_rt.timeoutsChanged(m_timeouts);
+    m_rt.setPanelText(1, m_polledName + QStringLiteral("  error "));
+    m_rt.InsertMessage(m_rt.datedLine(m_polledName + QStringLiteral("  Error")));
+    if (TStationRec *st = m_rt.m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
         TFtuRec &u = st->units[size_t(m_polledPos)];
         if (!u.silentSince.isValid()) {
             // Once per outage: the unit's symbol turns to its error colour.
             u.silentSince = m_clock->now();
-            emit unitWentSilent(m_polledPos, u.silentSince);
-            if (!m_closing)
-                emit unitRefreshed(0, m_polledPos);
+            emit m_rt.unitWentSilent(m_polledPos, u.silentSince);
+            if (!m_rt.m_link.closing())
+                emit m_rt.unitRefreshed(0, m_polledPos);
         }
     }
     m_recovering = true;
-    ReopenPort();
-    scheduleOn(m_timers, m_pendingShots, 400, [this] {
-        ReopenPort();
-        scheduleOn(m_timers, m_pendingShots, 400, [this] {
+    m_rt.ReopenPort();
+    m_later.schedule(400, [this] {
+        m_rt.ReopenPort();
+        m_later.schedule(400, [this] {
             m_recovering = false;
-            if (m_mode == ModeSwitchPending) {
+            if (m_rt.m_mode == StationRuntime::ModeSwitchPending) {
                 // A switch queued during the recovery is sent by the
                 // supervision, as one queued behind an unanswered poll.
                 m_awaitingReply = true;
@@ -270,34 +307,36 @@ void StationRuntime::silentUnit()
             if (!m_switchPending)
                 m_retryCount = 0;
             m_timers->start(kTimer4);
-            m_mode = ModePolling;
+            m_rt.m_mode = StationRuntime::ModePolling;
         });
     });
 }
 
-void StationRuntime::Timer6Timer()
+void PollCycle::Timer6Timer()
 {
-    if (m_mode == ModePaused || !m_awaitingReply || m_recovering)
+    const StationRuntime::Mode mode = m_rt.m_mode;
+    if (mode == StationRuntime::ModePaused || !m_awaitingReply || m_recovering)
         return;
     const qint64 since = m_clock->tickMs() - m_lastSendTick;
     const bool expired = since > m_retryDelay + 1000;
 
-    if (m_mode == ModeProgramRead || m_mode == ModeParamWrite || m_mode == ModeSingleBlockRead) {
+    if (mode == StationRuntime::ModeProgramRead || mode == StationRuntime::ModeParamWrite ||
+        mode == StationRuntime::ModeSingleBlockRead) {
         if (m_retryCount > m_resendLimit) {
             m_retryCount = 0;
             m_timers->stop(kTimer6);
-            if (m_mode == ModeProgramRead) {
-                if (hooks.programReadError)
+            if (mode == StationRuntime::ModeProgramRead) {
+                if (m_rt.hooks.programReadError)
                     QMetaObject::invokeMethod(
-                        this,
-                        [this] {
-                            if (hooks.programReadError)
-                                hooks.programReadError();
+                        &m_rt,
+                        [rt = &m_rt] {
+                            if (rt->hooks.programReadError)
+                                rt->hooks.programReadError();
                         },
                         Qt::QueuedConnection);
             } else {
                 m_timers->start(kTimer4);
-                m_mode = ModePolling;
+                m_rt.m_mode = StationRuntime::ModePolling;
             }
         } else if (expired) {
             m_timers->stop(kTimer6);
@@ -308,34 +347,34 @@ void StationRuntime::Timer6Timer()
         return;
     }
 
-    if (m_mode == ModeSwitchPending) {
+    if (mode == StationRuntime::ModeSwitchPending) {
         if (m_retryCount > m_resendLimit) {
             m_timers->stop(kTimer6);
             m_timers->start(kTimer4);
-            m_mode = ModePolling;
+            m_rt.m_mode = StationRuntime::ModePolling;
             giveUpSwitch();
             // the polling rules apply in the same tick
         } else {
             if (since > 1000) {
                 ++m_retryCount;
-                setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
-                SendFrame(m_switchFrame);
+                m_rt.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
+                m_rt.SendFrame(m_switchFrame);
                 m_switchSentTick = m_clock->tickMs();
             }
             return;
         }
     }
 
-    if (m_mode != ModePolling)
+    if (m_rt.m_mode != StationRuntime::ModePolling)
         return;
-    if (m_lastSent[2] != Cmd::ReadData) {
+    if (m_rt.m_link.lastSent()[2] != Cmd::ReadData) {
         m_timers->start(kTimer4);
         return;
     }
-    if (m_model.useModem)
+    if (m_rt.m_model.useModem)
         return;
     if (!m_switchPending) {
-        if (m_lineDown) {
+        if (m_rt.m_link.lineDown()) {
             // No unit is to blame while the port is down.
             m_timers->stop(kTimer6);
             m_awaitingReply = false;
@@ -351,11 +390,38 @@ void StationRuntime::Timer6Timer()
         giveUpSwitch();
     } else if (since > m_retryDelay) {
         ++m_retryCount;
-        m_rxCount = 0;
-        setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
+        m_rt.m_link.clearReceived();
+        m_rt.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
         resendLastSent();
         markResent();
     }
+}
+
+void PollCycle::QueueControl(const Frame &frame)
+{
+    m_rt.m_mode = StationRuntime::ModeSwitchPending;
+    m_awaitingReply = true;
+    m_timers->start(kTimer6);
+    m_retryCount = 0;
+    m_switchFrame = frame;
+    m_rt.m_link.clearReceived();
+    m_rt.setPanelText(1, QStringLiteral("Control Send .."));
+    m_switchPending = true;
+    m_retryDelay = 800;
+    m_switchSentTick = -1; // not sent yet
+}
+
+void PollCycle::sendQueuedSwitch()
+{
+    m_rt.SendFrame(m_switchFrame);
+    m_switchSentTick = m_clock->tickMs();
+    m_rt.m_mode = StationRuntime::ModePolling;
+}
+
+void PollCycle::requestSent()
+{
+    m_awaitingReply = true;
+    m_lastSendTick = m_clock->tickMs();
 }
 
 } // namespace scada

@@ -1,6 +1,7 @@
 #pragma once
-// Names and intervals of the runtime's timers and the continuation helper,
-// shared by the files of StationRuntime (link, frame layer, poll cycle).
+// Names and intervals of the runtime's timers and the continuations of its
+// parts (link, frame layer, poll cycle), cancelled together when the link is
+// shut down or the runtime goes away.
 
 #include "platform/TimerService.h"
 
@@ -20,17 +21,39 @@ inline constexpr int kPollInterval = 400;
 inline constexpr int kSupervisionInterval = 500;
 inline constexpr int kConnectionInterval = 1000;
 
-// Schedules a continuation that is cancelled if the runtime goes away first
-// (pending holds the ids still due).
-inline int scheduleOn(TimerService *timers, QList<int> &pending, int ms, std::function<void()> fn)
-{
-    auto id = std::make_shared<int>(0);
-    *id = timers->singleShot(ms, [&pending, id, fn = std::move(fn)] {
-        pending.removeOne(*id);
-        fn();
-    });
-    pending.append(*id);
-    return *id;
-}
+// The single shots still due; each leaves the list when it runs.
+class Continuations {
+public:
+    explicit Continuations(TimerService *timers) : m_timers(timers) {}
+    ~Continuations() { cancelAll(); }
+    Continuations(const Continuations &) = delete;
+    Continuations &operator=(const Continuations &) = delete;
+
+    int schedule(int ms, std::function<void()> fn)
+    {
+        auto id = std::make_shared<int>(0);
+        *id = m_timers->singleShot(ms, [this, id, fn = std::move(fn)] {
+            m_pending.removeOne(*id);
+            fn();
+        });
+        m_pending.append(*id);
+        return *id;
+    }
+    void cancel(int id)
+    {
+        m_timers->cancelSingleShot(id);
+        m_pending.removeOne(id);
+    }
+    void cancelAll()
+    {
+        for (int id : std::as_const(m_pending))
+            m_timers->cancelSingleShot(id);
+        m_pending.clear();
+    }
+
+private:
+    TimerService *m_timers;
+    QList<int> m_pending;
+};
 
 } // namespace scada::runtime

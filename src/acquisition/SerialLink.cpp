@@ -1,6 +1,8 @@
-// The serial link: the port of the station's "COMn" and its line events,
+// SerialLink: the port of the station's "COMn" and its line events,
 // a line that is down and tried again, the modem call and its schedule, and
 // the link part of closing the program.
+#include "acquisition/SerialLink.h"
+
 #include "acquisition/StationRuntime.h"
 
 #include "acquisition/RuntimeTimers.h"
@@ -12,15 +14,21 @@ namespace scada {
 
 using namespace runtime;
 
+SerialLink::SerialLink(StationRuntime &rt, const QString &programDir, BytePort *port, TimerService *timers,
+                       Clock *clock, Continuations &later)
+    : m_rt(rt), m_programDir(programDir), m_port(port), m_timers(timers), m_clock(clock), m_later(later)
+{
+}
+
 // ----------------------------------------------------------------- link --
 
-QString StationRuntime::portName() const
+QString SerialLink::portName() const
 {
-    const TStationRec *st = m_model.station();
+    const TStationRec *st = m_rt.m_model.station();
     return st ? st->portName : QString();
 }
 
-bool StationRuntime::portOpen() const
+bool SerialLink::portOpen() const
 {
     return m_port->isOpen();
 }
@@ -29,7 +37,7 @@ bool StationRuntime::portOpen() const
 // USB adapter that came back under another name, or a simulator restarted
 // on a new pty, is found. Errors the port raises meanwhile are not line
 // events of their own.
-bool StationRuntime::openResolved()
+bool SerialLink::openResolved()
 {
     QScopedValueRollback quiet(m_inLineEvent, true);
     if (m_port->isOpen())
@@ -44,7 +52,13 @@ bool StationRuntime::openResolved()
     return m_port->isOpen();
 }
 
-bool StationRuntime::OpenPort()
+void SerialLink::openForNewModel()
+{
+    m_openFailureShown = false;
+    m_portResult = m_rt.OpenPort();
+}
+
+bool SerialLink::OpenPort()
 {
     m_timers->stop(kTimer4);
     const QString name = portName();
@@ -64,13 +78,13 @@ bool StationRuntime::OpenPort()
     return open;
 }
 
-void StationRuntime::RestartLink()
+void SerialLink::RestartLink()
 {
     m_timers->stop(kTimer4);
-    m_portResult = OpenPort();
+    m_portResult = m_rt.OpenPort();
 }
 
-void StationRuntime::ReopenPort()
+void SerialLink::ReopenPort()
 {
     if (m_closing)
         return;
@@ -86,7 +100,7 @@ void StationRuntime::ReopenPort()
     m_port->discardOutput();
 }
 
-void StationRuntime::ClosePort()
+void SerialLink::ClosePort()
 {
     QScopedValueRollback quiet(m_inLineEvent, true);
     if (m_port->isOpen())
@@ -95,7 +109,7 @@ void StationRuntime::ClosePort()
 
 // The port is down: said once per outage (status panel 0 and one message
 // line), and tried again every kLineRetryMs until it opens.
-void StationRuntime::lineLost(const QString &name)
+void SerialLink::lineLost(const QString &name)
 {
     if (!m_lineDown)
         m_lineWatchTicks = 0;
@@ -107,15 +121,15 @@ void StationRuntime::lineLost(const QString &name)
 // While the port is down the poll timer, which also keeps the clock of the
 // status bar, is stopped: the watch ticks every second for the clock and
 // tries the port every kLineRetryMs.
-void StationRuntime::scheduleLineRetry()
+void SerialLink::scheduleLineRetry()
 {
     if (m_closing || m_lineRetryId >= 0)
         return;
-    m_lineRetryId = scheduleOn(m_timers, m_pendingShots, kLineRetryMs / 2, [this] {
+    m_lineRetryId = m_later.schedule(kLineRetryMs / 2, [this] {
         m_lineRetryId = -1;
         if (m_closing || !m_lineDown || m_port->isOpen())
             return;
-        showClock();
+        m_rt.showClock();
         if (++m_lineWatchTicks % 2) {
             scheduleLineRetry();
             return;
@@ -125,31 +139,30 @@ void StationRuntime::scheduleLineRetry()
     });
 }
 
-void StationRuntime::reportLineBack()
+void SerialLink::reportLineBack()
 {
     if (m_lineDown && m_openFailureShown)
-        setPanelText(0, QString());
+        m_rt.setPanelText(0, QString());
     m_lineDown = false;
     m_openFailureShown = false;
     if (m_lineRetryId >= 0) {
-        m_timers->cancelSingleShot(m_lineRetryId);
-        m_pendingShots.removeOne(m_lineRetryId);
+        m_later.cancel(m_lineRetryId);
         m_lineRetryId = -1;
     }
 }
 
-void StationRuntime::DialUnit(const QString &phone)
+void SerialLink::DialUnit(const QString &phone)
 {
     m_modemConnected = false;
     m_rxCount = 0;
     SendFrame(QByteArray("ATX2DT") + phone.toLatin1() + '\r');
-    setPanelText(0, QStringLiteral("Dialog..."));
-    setPanelText(3, QStringLiteral("send: ") + phone);
+    m_rt.setPanelText(0, QStringLiteral("Dialog..."));
+    m_rt.setPanelText(3, QStringLiteral("send: ") + phone);
 }
 
-void StationRuntime::Timer1Timer()
+void SerialLink::Timer1Timer()
 {
-    const TStationRec *st = m_model.station();
+    const TStationRec *st = m_rt.m_model.station();
     if (!st)
         return;
     // The counter is wide enough for every delay the station form accepts.
@@ -157,21 +170,21 @@ void StationRuntime::Timer1Timer()
     if (st->linkOption) {
         if (m_connTick >= 4) {
             m_connTick = 4;
-            SendFrame(m_pollFrame);
+            m_rt.SendFrame(m_rt.m_poll.pollFrame());
         }
         return;
     }
     const int d = st->delayOrCycle;
     if (m_connTick >= 4 && m_connTick <= d - 1)
-        SendFrame(m_pollFrame);
+        m_rt.SendFrame(m_rt.m_poll.pollFrame());
     if (m_connTick == d + 1)
         SendFrame(QByteArray("+++"));
     else if (m_connTick == d + 2)
         SendFrame(QByteArray("ATH0\r"));
     else if (m_connTick == d + 3)
-        setPanelText(0, QStringLiteral("DisConnected!"));
+        m_rt.setPanelText(0, QStringLiteral("DisConnected!"));
     else if (m_connTick == d + 6)
-        m_portResult = OpenPort();
+        m_portResult = m_rt.OpenPort();
     else if (m_connTick == d + 13) {
         m_connTick = 0;
         m_dialReady = true;
@@ -179,7 +192,7 @@ void StationRuntime::Timer1Timer()
     }
 }
 
-void StationRuntime::MSCommComm(BytePort::LineEvent e)
+void SerialLink::MSCommComm(BytePort::LineEvent e)
 {
     // Errors the port raises while it is being closed or reopened belong to
     // that work: they never start another reopen.
@@ -209,11 +222,11 @@ void StationRuntime::MSCommComm(BytePort::LineEvent e)
     case BytePort::LineEvent::Framing:
     case BytePort::LineEvent::RxParity:
     case BytePort::LineEvent::DcbError:
-        ReopenPort();
+        m_rt.ReopenPort();
         break;
     case BytePort::LineEvent::RxOverflow:
     case BytePort::LineEvent::Overrun:
-        ReopenPort();
+        m_rt.ReopenPort();
         if (m_port->isOpen())
             m_port->discardInput();
         break;
@@ -225,35 +238,7 @@ void StationRuntime::MSCommComm(BytePort::LineEvent e)
     }
 }
 
-void StationRuntime::holdPolling()
-{
-    m_timers->stop(kTimer4);
-}
-
-void StationRuntime::resumePolling()
-{
-    m_timers->start(kTimer4);
-}
-
-void StationRuntime::PauseAcquisition()
-{
-    m_mode = ModePaused;
-    m_timers->stop(kTimer2);
-    m_timers->stop(kTimer4);
-    m_timers->stop(kTimer6);
-}
-
-void StationRuntime::ResumeAcquisition()
-{
-    LoadPointModel();
-    RestartLink();
-    if (m_timers->interval(kTimer2) > 0)
-        m_timers->start(kTimer2);
-    m_timers->start(kTimer4);
-    m_mode = ModePolling;
-}
-
-void StationRuntime::ShutdownLink()
+void SerialLink::ShutdownLink()
 {
     m_timers->stop(kTimer2);
     m_timers->stop(kTimer4);
@@ -266,25 +251,24 @@ void StationRuntime::ShutdownLink()
     m_timers->stop(kTimer1);
     m_timers->stop(kTimer4);
     m_timers->stop(kTimer6);
-    ClosePort();
+    m_rt.ClosePort();
     // Nothing may reopen or write to the port after this.
-    for (int id : std::as_const(m_pendingShots))
-        m_timers->cancelSingleShot(id);
-    m_pendingShots.clear();
+    m_later.cancelAll();
     m_lineRetryId = -1;
 }
 
 // A port that does not open would otherwise leave the station silent with
 // nothing on screen: the operator is told once until the port opens again.
-void StationRuntime::reportOpenFailure(const QString &name)
+void SerialLink::reportOpenFailure(const QString &name)
 {
-    setPanelText(0, QStringLiteral("Cannot open %1").arg(name));
+    m_rt.setPanelText(0, QStringLiteral("Cannot open %1").arg(name));
     if (m_openFailureShown)
         return;
     m_openFailureShown = true;
     const QString device = m_device.isEmpty() ? QStringLiteral("no device") : m_device;
     const QString why = m_port->errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_port->errorString();
-    InsertMessage(datedLine(name + QStringLiteral(" (") + device + QStringLiteral(") cannot be opened") + why));
+    m_rt.InsertMessage(
+        m_rt.datedLine(name + QStringLiteral(" (") + device + QStringLiteral(") cannot be opened") + why));
 }
 
 } // namespace scada

@@ -1,7 +1,6 @@
 #include "acquisition/StationRuntime.h"
 
 #include "acquisition/PointModelLoader.h"
-#include "acquisition/RuntimeTimers.h"
 
 namespace scada {
 
@@ -10,7 +9,8 @@ using namespace runtime;
 StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort *port, TimerService *timers,
                                Clock *clock, Prompt *prompt, QObject *parent)
     : QObject(parent), m_programDir(programDir), m_db(db), m_port(port), m_timers(timers), m_clock(clock),
-      m_prompt(prompt)
+      m_prompt(prompt), m_later(timers), m_link(*this, programDir, port, timers, clock, m_later),
+      m_poll(*this, timers, clock, prompt, m_later)
 {
     m_timers->define(kTimer4, kPollInterval, [this] { Timer4Timer(); });
     m_timers->define(kTimer6, kSupervisionInterval, [this] { Timer6Timer(); });
@@ -24,8 +24,7 @@ StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort
 
 StationRuntime::~StationRuntime()
 {
-    for (int id : std::as_const(m_pendingShots))
-        m_timers->cancelSingleShot(id);
+    m_later.cancelAll();
     m_timers->stop(kTimer1);
     m_timers->stop(kTimer4);
     m_timers->stop(kTimer6);
@@ -59,7 +58,7 @@ void StationRuntime::LoadPointModel()
 {
     QStringList leftOut;
     m_model = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
-    m_dialReady = m_model.useModem && m_model.station();
+    m_link.setDialReady(m_model.useModem && m_model.station());
     finishLoad();
     if (!leftOut.isEmpty())
         InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") +
@@ -75,7 +74,7 @@ void StationRuntime::InstallPointModel(PointModel model)
         st->unitCount = uint8_t(st->units.size());
         m_model.useModem = st->useModem;
         if (st->useModem)
-            m_dialReady = true;
+            m_link.setDialReady(true);
     }
     if (m_model.blocks.empty())
         ClearBlocks();
@@ -85,20 +84,50 @@ void StationRuntime::InstallPointModel(PointModel model)
 void StationRuntime::finishLoad()
 {
     // Fresh cycle state for the new model.
-    m_pollCursor = 0;
-    m_timers->stop(kTimer4);
+    m_poll.restart();
     ClearMessages();
-    m_openFailureShown = false;
-    m_portResult = OpenPort();
-    m_waitForTimer = false;
-    const TStationRec *st = m_model.station();
-    if (st && !st->useModem && st->linkOption) {
-        m_timers->setInterval(kTimer4, std::max(1, int(st->delayOrCycle)));
-        m_waitForTimer = true;
-    } else if (m_timers->interval(kTimer4) != kPollInterval) {
-        // A station without a cycle of its own polls at the standard step.
-        m_timers->setInterval(kTimer4, kPollInterval);
-    }
+    m_link.openForNewModel();
+    m_poll.setStep(m_model.station());
+}
+
+// ----------------------------------------------------------------- link --
+
+bool StationRuntime::OpenPort()
+{
+    return m_link.OpenPort();
+}
+
+void StationRuntime::ReopenPort()
+{
+    m_link.ReopenPort();
+}
+
+void StationRuntime::ClosePort()
+{
+    m_link.ClosePort();
+}
+
+void StationRuntime::DialUnit(const QString &phone)
+{
+    m_link.DialUnit(phone);
+}
+
+void StationRuntime::PauseAcquisition()
+{
+    m_mode = ModePaused;
+    m_timers->stop(kTimer2);
+    m_timers->stop(kTimer4);
+    m_timers->stop(kTimer6);
+}
+
+void StationRuntime::ResumeAcquisition()
+{
+    LoadPointModel();
+    RestartLink();
+    if (m_timers->interval(kTimer2) > 0)
+        m_timers->start(kTimer2);
+    m_timers->start(kTimer4);
+    m_mode = ModePolling;
 }
 
 // --------------------------------------------------------------- status --

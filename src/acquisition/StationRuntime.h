@@ -1,11 +1,16 @@
 #pragma once
-// The run-time state of the master station: point model, link, frame layer,
-// acquisition mode and poll cycle. It owns no widgets; the main window
-// connects to its signals (status panel texts, message-list lines, refreshed
-// units, monitor statistics) and forwards commands to it.
+// The run-time state of the master station: the point model, the acquisition
+// mode and the status texts, and the parts that work on them: the serial link
+// with its frame layer (SerialLink) and the poll cycle (PollCycle). It keeps
+// the names of their operations as its own. It owns no widgets; the main
+// window connects to its signals (status panel texts, message-list lines,
+// refreshed units, monitor statistics) and forwards commands to it.
 
 #include "acquisition/Frames.h"
 #include "acquisition/PointModel.h"
+#include "acquisition/PollCycle.h"
+#include "acquisition/RuntimeTimers.h"
+#include "acquisition/SerialLink.h"
 #include "acquisition/StationStatus.h"
 #include "platform/BytePort.h"
 #include "platform/TimerService.h"
@@ -80,7 +85,7 @@ public:
         ModeSwitchPending = 4,
         ModeSingleBlockRead = 5,
     };
-    static constexpr int kRxCapacity = 128;
+    static constexpr int kRxCapacity = SerialLink::kRxCapacity;
     static constexpr int kMessageListLimit = StationStatus::kMessageListLimit;
 
     // timers: the runtime defines "Timer1", "Timer4" and "Timer6" on it.
@@ -109,36 +114,36 @@ public:
     // Opens the port of the station's "COMn" on the device ComPorts.ini maps
     // it to (ComPortDevice); starts the poll timer when the port is open.
     virtual bool OpenPort();
-    void RestartLink();
+    void RestartLink() { m_link.RestartLink(); }
     virtual void ReopenPort();
     virtual void ClosePort();
     virtual void DialUnit(const QString &phone);
     // The connection schedule of a modem call, once a second while connected.
     // A connected call runs its schedule to the hang-up whatever replies arrive.
-    void Timer1Timer();
+    void Timer1Timer() { m_link.Timer1Timer(); }
     // Line events of the port: framing, parity and device errors reopen the
     // port, an overrun also drops the input, a full transmit buffer drops the
     // output. Received batches go to OnReceiveBytes.
-    void MSCommComm(BytePort::LineEvent e);
-    bool portOpen() const;
+    void MSCommComm(BytePort::LineEvent e) { m_link.MSCommComm(e); }
+    bool portOpen() const { return m_link.portOpen(); }
     // The station's port name ("COM3"), empty without a station.
-    QString portName() const;
+    QString portName() const { return m_link.portName(); }
     // The device the port was last opened on.
-    QString portDevice() const { return m_device; }
+    QString portDevice() const { return m_link.portDevice(); }
     // True while the station's port cannot be opened: it is tried again
     // every kLineRetryMs until it opens, and polling resumes by itself.
-    bool lineDown() const { return m_lineDown; }
-    static constexpr int kLineRetryMs = 2000;
+    bool lineDown() const { return m_link.lineDown(); }
+    static constexpr int kLineRetryMs = SerialLink::kLineRetryMs;
     // Line events that reopen the port more often than this within
     // kLineRetryMs mean a line that fails as soon as it opens: it is closed
     // and left to the retry.
-    static constexpr int kLineReopenBurst = 8;
-    int connectionTick() const { return m_connTick; }
+    static constexpr int kLineReopenBurst = SerialLink::kLineReopenBurst;
+    int connectionTick() const { return m_link.connectionTick(); }
 
     // The poll step timer: held while a command owns the line (a switch,
     // a parameter write, a block read), started again when it gives it back.
-    void holdPolling();
-    void resumePolling();
+    void holdPolling() { m_poll.holdPolling(); }
+    void resumePolling() { m_poll.resumePolling(); }
 
     // Configuration windows hold acquisition while they are open: mode
     // paused, Timer2, Timer4 and Timer6 stopped.
@@ -150,23 +155,23 @@ public:
     // "ATH0\r" through the frame sender (modem or not; only while the port
     // is open), closing flag on, Timer1/Timer4/Timer6 off, port closed,
     // pending link continuations cancelled. Errors are ignored.
-    void ShutdownLink();
+    void ShutdownLink() { m_link.ShutdownLink(); }
 
     // --- frame layer -----------------------------------------------------
-    bool SendFrame(const QByteArray &bytes);
+    bool SendFrame(const QByteArray &bytes) { return m_link.SendFrame(bytes); }
     bool SendFrame(const Frame &f) { return SendFrame(toBytes(f)); }
-    void OnReceiveBytes(const QByteArray &batch);
-    void AssembleFrame(const uint8_t *bytes, int n);
+    void OnReceiveBytes(const QByteArray &batch) { m_link.OnReceiveBytes(batch); }
+    void AssembleFrame(const uint8_t *bytes, int n) { m_link.AssembleFrame(bytes, n); }
     // Queues a switch frame behind the running request.
-    void QueueControl(const Frame &frame);
+    void QueueControl(const Frame &frame) { m_poll.QueueControl(frame); }
 
     // --- poll cycle ------------------------------------------------------
-    void Timer4Timer();
-    void NextPoll();
-    void PollDirect();
-    void PollModem();
-    void HandleDataReply(const uint8_t *frame, int n);
-    void Timer6Timer();
+    void Timer4Timer() { m_poll.Timer4Timer(); }
+    void NextPoll() { m_poll.NextPoll(); }
+    void PollDirect() { m_poll.PollDirect(); }
+    void PollModem() { m_poll.PollModem(); }
+    void HandleDataReply(const uint8_t *frame, int n) { m_poll.HandleDataReply(frame, n); }
+    void Timer6Timer() { m_poll.Timer6Timer(); }
 
     // --- state -----------------------------------------------------------
     Mode mode() const { return m_mode; }
@@ -178,40 +183,46 @@ public:
     void backToPolling() { m_mode = ModePolling; }
     // Any mode, for tests that put the runtime in a state directly.
     void setMode(Mode m) { m_mode = m; }
-    bool waitForTimer() const { return m_waitForTimer; }
-    bool awaitingReply() const { return m_awaitingReply; }
-    bool switchPending() const { return m_switchPending; }
-    bool modemConnected() const { return m_modemConnected; }
-    bool dialReady() const { return m_dialReady; }
-    int dialAttempt() const { return m_dialAttempt; }
-    int pollCursor() const { return m_pollCursor; }
-    QString polledUnitName() const { return m_polledName; }
-    int polledUnitPosition() const { return m_polledPos; }
-    int retryCount() const { return m_retryCount; }
+    bool waitForTimer() const { return m_poll.waitForTimer(); }
+    bool awaitingReply() const { return m_poll.awaitingReply(); }
+    bool switchPending() const { return m_poll.switchPending(); }
+    bool modemConnected() const { return m_link.modemConnected(); }
+    bool dialReady() const { return m_link.dialReady(); }
+    int dialAttempt() const { return m_link.dialAttempt(); }
+    int pollCursor() const { return m_poll.pollCursor(); }
+    QString polledUnitName() const { return m_poll.polledUnitName(); }
+    int polledUnitPosition() const { return m_poll.polledUnitPosition(); }
+    int retryCount() const { return m_poll.retryCount(); }
     // Resends of an unanswered request or switch before it is given up:
     // kResendLimit; tests on a real line set fewer to keep their wait short.
-    static constexpr int kResendLimit = 10;
-    void setResendLimit(int n) { m_resendLimit = n; }
-    int resendLimit() const { return m_resendLimit; }
-    int retryDelay() const { return m_retryDelay; }
-    bool portResult() const { return m_portResult; }
-    void setClosing(bool on) { m_closing = on; }
-    bool closing() const { return m_closing; }
+    static constexpr int kResendLimit = PollCycle::kResendLimit;
+    void setResendLimit(int n) { m_poll.setResendLimit(n); }
+    int resendLimit() const { return m_poll.resendLimit(); }
+    int retryDelay() const { return m_poll.retryDelay(); }
+    bool portResult() const { return m_link.portResult(); }
+    void setClosing(bool on) { m_link.setClosing(on); }
+    bool closing() const { return m_link.closing(); }
 
-    const Frame &pollFrame() const { return m_pollFrame; }
-    const Frame &lastSent() const { return m_lastSent; }
-    const Frame &switchFrame() const { return m_switchFrame; }
-    int receiveCount() const { return m_rxCount; }
+    const Frame &pollFrame() const { return m_poll.pollFrame(); }
+    const Frame &lastSent() const { return m_link.lastSent(); }
+    const Frame &switchFrame() const { return m_poll.switchFrame(); }
+    int receiveCount() const { return m_link.receiveCount(); }
 
-    quint32 framesCount() const { return m_frames; }
-    quint32 badFramesCount() const { return m_badFrames; }
-    quint32 totalBytes() const { return m_totalBytes; }
+    quint32 framesCount() const { return m_poll.framesCount(); }
+    quint32 badFramesCount() const { return m_poll.badFramesCount(); }
+    quint32 totalBytes() const { return m_poll.totalBytes(); }
     // Polls that went unanswered (each supervision time-out counts).
-    quint32 timeoutCount() const { return m_timeouts; }
+    quint32 timeoutCount() const { return m_poll.timeoutCount(); }
 
     // Echo of sent and received frames to the communication monitor.
-    void setMonitorEcho(bool on) { m_monitorEcho = on; }
-    bool monitorEcho() const { return m_monitorEcho; }
+    void setMonitorEcho(bool on) { m_link.setMonitorEcho(on); }
+    bool monitorEcho() const { return m_link.monitorEcho(); }
+
+    // The parts themselves.
+    SerialLink &link() { return m_link; }
+    const SerialLink &link() const { return m_link; }
+    PollCycle &poll() { return m_poll; }
+    const PollCycle &poll() const { return m_poll; }
 
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
@@ -244,23 +255,10 @@ signals:
     void timeoutsChanged(quint32 count);
 
 private:
-    bool sendNow(const QByteArray &bytes);
-    void pollStep();
+    friend class SerialLink;
+    friend class PollCycle;
     void showClock();
-    void dispatch(const Frame &f);
-    void resendLastSent();
-    void markResent();
-    void silentUnit();
-    void reportOpenFailure(const QString &name);
-    void lineLost(const QString &name);
-    void scheduleLineRetry();
-    void reportLineBack();
-    bool openResolved();
-    void giveUpSwitch();
-    void reportControl(bool ok);
     QString datedLine(const QString &text) const;
-    bool frameChecks(const uint8_t *bytes) const;
-    void connectDetection(const uint8_t *bytes, int n);
     void finishLoad();
 
     QString m_programDir;
@@ -271,50 +269,12 @@ private:
     Prompt *m_prompt;
 
     PointModel m_model;
-    QString m_device;
-    bool m_portResult = false;
-    bool m_openFailureShown = false; // one message per run of failed opens
-    bool m_lineDown = false;
-    int m_lineRetryId = -1; // pending watch tick of a port that is down
-    int m_lineWatchTicks = 0;
-    bool m_inLineEvent = false; // a line event is being handled
-    qint64 m_burstStart = 0;
-    int m_burstReopens = 0;
-
     Mode m_mode = ModePolling;
-    Frame m_pollFrame{};
-    Frame m_lastSent{};
-    Frame m_switchFrame{};
-    std::array<uint8_t, kRxCapacity + 1> m_rx{};
-    int m_rxCount = 0;
-
-    bool m_waitForTimer = false;
-    uint8_t m_pollCursor = 0;
-    QString m_polledName;
-    int m_polledPos = 0;
-    uint16_t m_idleCounter = 0;
-    int m_dialAttempt = 0;
-    bool m_dialReady = false;
-    bool m_modemConnected = false;
-    int m_connTick = 0;
-    bool m_awaitingReply = false;
-    bool m_switchPending = false;
-    int m_retryCount = 0;
-    int m_resendLimit = kResendLimit;
-    qint64 m_lastSendTick = 0;
-    int m_retryDelay = 0;
-    qint64 m_switchSentTick = -1; // last send of the queued switch frame
-    bool m_recovering = false;
-    bool m_closing = false;
-
-    quint32 m_frames = 0;
-    quint32 m_badFrames = 0;
-    quint32 m_totalBytes = 0;
-    quint32 m_timeouts = 0;
-    bool m_monitorEcho = false;
-
     StationStatus m_status;
-    QList<int> m_pendingShots;
+    // Declared before the parts, which schedule on it.
+    runtime::Continuations m_later;
+    SerialLink m_link;
+    PollCycle m_poll;
 };
 
 // Holds acquisition for a scope: paused when made, resumed by resume() or,

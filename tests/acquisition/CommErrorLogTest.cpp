@@ -8,6 +8,8 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
+#include "support/FakeStation.h"
+#include "support/PlantTables.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -20,16 +22,12 @@ using namespace scada;
 
 TEST(CommErrorLog, EachOutageOfAUnitIsOneRow)
 {
-    TempPlant plant;
-    QDir(plant.path()).mkpath("Table");
-    Database db(plant.path());
-    ASSERT_TRUE(db.open());
-    CreateDatabaseTable(db);
-    plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    StationRuntime rt(plant.path(), &db, &port, &sched, &sched, &prompt);
+    test::FakeStation station(1, true);
+    ASSERT_FALSE(HasFailure());
+    Database &db = *station.db;
+    StationRuntime &rt = *station.rt;
+    ManualScheduler &sched = station.sched;
+    FakeBytePort &port = station.port;
     CommErrorLog log(rt, db);
 
     rt.InstallPointModel(test::OneStationPlant("Works", "COM1", {test::PlantUnit("Intake", 7)}));

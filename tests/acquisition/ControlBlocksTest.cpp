@@ -6,6 +6,7 @@
 #include "acquisition/StationRuntime.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -36,23 +37,18 @@ int recordAddress(const QByteArray &w)
     return (uint8_t(w[23]) << 8) | uint8_t(w[24]);
 }
 
-class Blocks : public ::testing::Test {
+class Blocks : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        rt = std::make_unique<StationRuntime>(dir.path(), nullptr, &port, &sched, &sched, &prompt);
+        makeRuntime();
         rt->InstallPointModel(blockPlant());
         ctl = std::make_unique<RemoteControl>(*rt, sched, sched, prompt);
-        prog = std::make_unique<BlockProgram>(*rt, *ctl, sched, prompt, dir.path());
+        prog = std::make_unique<BlockProgram>(*rt, *ctl, sched, prompt, plant.path());
         port.writes.clear();
     }
     TBlocks &blocks() { return rt->model().blocks[0]; }
 
-    TempPlant dir;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
     std::unique_ptr<RemoteControl> ctl;
     std::unique_ptr<BlockProgram> prog;
 };
@@ -140,7 +136,7 @@ TEST_F(Blocks, WholeProgramReadStopsAtTheEndRecord)
     EXPECT_EQ(blocks()[0].parameter, 50);
     EXPECT_EQ(blocks()[1].position, 1);
 
-    const QList<QByteArray> debug = dir.read("debug.txt").split('\n');
+    const QList<QByteArray> debug = plant.read("debug.txt").split('\n');
     ASSERT_GE(debug.size(), 2);
     EXPECT_TRUE(debug[0].startsWith("0 : AA 03 0E 00 07 00 00 00 00 04 00 50")) << debug[0].toStdString();
     EXPECT_TRUE(debug[1].startsWith("1 : AA 03 0E 00 10")) << debug[1].toStdString();
@@ -224,8 +220,8 @@ TEST_F(Blocks, SingleBlockReadUpdatesSavesAndShows)
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], std::make_tuple(EncodeReference(0, 0, 2), 1234.0, QString()));
-    ASSERT_TRUE(QFile::exists(dir.file("Blocks.inf")));
-    EXPECT_EQ(DecodeBlocksFile(dir.read("Blocks.inf"))[0][2].parameter, 1234);
+    ASSERT_TRUE(QFile::exists(plant.file("Blocks.inf")));
+    EXPECT_EQ(DecodeBlocksFile(plant.read("Blocks.inf"))[0][2].parameter, 1234);
     sched.advance(500);
     EXPECT_TRUE(sched.isActive("Timer4")) << "the supervision resumes polling";
 

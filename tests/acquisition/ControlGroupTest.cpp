@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -32,10 +33,8 @@ PointModel threeUnits()
 TEST(GroupFiles, UnitListFromTheTables)
 {
     TempPlant plant;
-    QDir(plant.path()).mkpath("Table");
     Database db(plant.path());
-    ASSERT_TRUE(db.open());
-    CreateDatabaseTable(db);
+    ASSERT_TRUE(test::OpenPlantDatabase(db, plant.path()));
     db.insert("FtuTable", {{"Station", "Works"}, {"FtuName", "Pump"}, {"FtuAddress", 5}, {"FtuType", 1}});
     db.insert("FtuTable", {{"Station", "Works"}, {"FtuName", "Feeder"}, {"FtuAddress", 6}, {"FtuType", 0}});
     db.insert("FtuTable", {{"Station", "North"}, {"FtuName", "Twin"}, {"FtuAddress", 7}, {"FtuType", 0}});
@@ -131,13 +130,13 @@ TEST(GroupFiles, ControlColours)
     EXPECT_EQ(LoadControlColours(path).on, 255u) << "a short file gives the defaults";
 }
 
-class Batch : public ::testing::Test {
+class Batch : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        rt = std::make_unique<StationRuntime>(dir.path(), nullptr, &port, &sched, &sched, &prompt);
+        makeRuntime();
         rt->InstallPointModel(threeUnits());
-        batch = std::make_unique<BatchControl>(*rt, sched, sched, prompt, dir.file("QelList.ini"));
+        batch = std::make_unique<BatchControl>(*rt, sched, sched, prompt, plant.file("QelList.ini"));
         port.writes.clear();
     }
     QList<QByteArray> switchWrites() const
@@ -148,17 +147,12 @@ protected:
                 out << w;
         return out;
     }
-    TempPlant dir;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
     std::unique_ptr<BatchControl> batch;
 };
 
 TEST_F(Batch, EveryLineReachesItsUnitInTurn)
 {
-    dir.write("QelList.ini", "329985\r\n397071\r\n459780\r\n");
+    plant.write("QelList.ini", "329985\r\n397071\r\n459780\r\n");
     QList<std::pair<int, bool>> done;
     QObject::connect(batch.get(), &BatchControl::lineDone, [&](int a, bool ok) { done.append({a, ok}); });
     prompt.queue(PromptAnswer::Yes);
@@ -192,15 +186,15 @@ TEST_F(Batch, EveryLineReachesItsUnitInTurn)
 
 TEST_F(Batch, NothingIsSentForNoEmptyOrDamagedLists)
 {
-    dir.write("QelList.ini", "329985\r\n");
+    plant.write("QelList.ini", "329985\r\n");
     prompt.queue(PromptAnswer::No);
     EXPECT_FALSE(batch->MonitorBatchCtrlCmdExecute());
 
-    dir.write("QelList.ini", "");
+    plant.write("QelList.ini", "");
     prompt.queue(PromptAnswer::Yes);
     EXPECT_FALSE(batch->MonitorBatchCtrlCmdExecute());
 
-    dir.write("QelList.ini", "329985\r\nfive\r\n459780\r\n");
+    plant.write("QelList.ini", "329985\r\nfive\r\n459780\r\n");
     prompt.queue(PromptAnswer::Yes);
     EXPECT_FALSE(batch->MonitorBatchCtrlCmdExecute());
     EXPECT_EQ(prompt.lastText(), "Data Error!");

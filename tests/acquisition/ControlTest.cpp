@@ -5,6 +5,7 @@
 #include "acquisition/StationRuntime.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -37,11 +38,11 @@ PointModel controlPlant()
     return m;
 }
 
-class Control : public ::testing::Test {
+class Control : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        rt = std::make_unique<StationRuntime>(dir.path(), nullptr, &port, &sched, &sched, &prompt);
+        makeRuntime();
         rt->InstallPointModel(controlPlant());
         ctl = std::make_unique<RemoteControl>(*rt, sched, sched, prompt);
         ctl->setPasswordDialog([this](const PasswordRequest &r) {
@@ -53,11 +54,6 @@ protected:
     TFtuRec &unit(int i) { return rt->model().stations[0].units[size_t(i)]; }
     int count(const QByteArray &bytes) const { return int(std::count(port.writes.begin(), port.writes.end(), bytes)); }
 
-    TempPlant dir;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
     std::unique_ptr<RemoteControl> ctl;
     QList<PasswordRequest> asked;
     bool passwordOk = true;

@@ -15,6 +15,7 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
+#include "support/PlantTables.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -95,10 +96,8 @@ class GroupUi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(plant.path()).mkpath("Table");
         db = std::make_unique<Database>(plant.path());
-        ASSERT_TRUE(db->open());
-        CreateDatabaseTable(*db);
+        ASSERT_TRUE(test::OpenPlantDatabase(*db, plant.path()));
         db->insert("FtuTable", {{"Station", "Works"}, {"FtuName", "Pump"}, {"FtuAddress", 5}, {"FtuType", 1}});
         db->insert("FtuTable", {{"Station", "Works"}, {"FtuName", "Feeder"}, {"FtuAddress", 6}, {"FtuType", 0}});
         for (int off = 13; off <= 20; ++off)

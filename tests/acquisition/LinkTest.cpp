@@ -5,6 +5,7 @@
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -17,25 +18,20 @@ namespace {
 
 PointModel modemPlant(int delay, bool allTime = false)
 {
-    PointModel m = test::OneStationPlant("Dial", "COM2");
+    PointModel m = test::TwoUnitPlant("Dial", "COM2", "U", 5, 1, "70");
     TStationRec &st = m.stations[0];
     st.useModem = true;
     st.linkOption = allTime;
     st.delayOrCycle = delay;
-    for (int i = 0; i < 2; ++i) {
-        TFtuRec u = test::PlantUnit(QString("U%1").arg(i), uint8_t(5 + i), 1);
-        u.phone = QString("70%1").arg(i);
-        st.units.push_back(u);
-    }
     return m;
 }
 
-class Link : public ::testing::Test {
+class Link : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        plant.write("ComPorts.ini", "[Ports]\nCOM2=/dev/fake2\n");
-        rt = std::make_unique<StationRuntime>(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+        mapPort(2);
+        makeRuntime();
     }
     // Dials the first unit and answers "CONNECT".
     void connectFirstCall(int delay, bool allTime = false)
@@ -47,12 +43,6 @@ protected:
         port.feed("\r\nCONNECT 9600\r\n");
         ASSERT_TRUE(rt->modemConnected());
     }
-
-    TempPlant plant;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "platform/SerialBytePort.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
+#include "support/FakeStation.h"
+#include "support/PlantTables.h"
 #include "support/Plants.h"
 #include "support/TempDir.h"
 
@@ -61,10 +63,8 @@ protected:
         for (int n = 1; n <= 16; ++n)
             ini += QString("COM%1=%2\n").arg(n).arg(n == 2 ? free.slave : n == 5 ? held.slave : "/nonexistent/tty");
         plant.write("ComPorts.ini", ini.toUtf8());
-        QDir(plant.path()).mkpath("Table");
         db = std::make_unique<Database>(plant.path());
-        ASSERT_TRUE(db->open());
-        CreateDatabaseTable(*db);
+        ASSERT_TRUE(test::OpenPlantDatabase(*db, plant.path()));
         sched.define("Timer2", 1000, [] {});
         rt = std::make_unique<StationRuntime>(plant.path(), db.get(), &port, &sched, &sched, &prompt);
     }
@@ -138,11 +138,11 @@ TEST_F(PortChoice, OkWritesThePortAndCancelKeepsItBothRestartAcquisition)
 
 namespace {
 
-class Monitor : public ::testing::Test {
+class Monitor : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        rt = std::make_unique<StationRuntime>(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+        makeRuntime();
         rt->InstallPointModel(test::OneStationPlant("", "COM7", {test::PlantUnit("A", 3, 1)}));
         form = std::make_unique<TFormTongXun>(*rt, &prompt);
         form->show();
@@ -163,11 +163,6 @@ protected:
         return f;
     }
 
-    TempPlant plant;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
     std::unique_ptr<TFormTongXun> form;
 };
 
@@ -253,12 +248,10 @@ TEST_F(Monitor, SaveLoadClearAndPrint)
 
 TEST(Memocomm, ShowmessageTogglesTheEchoOfSentAndReceivedFrames)
 {
-    TempPlant plant;
-    plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    StationRuntime rt(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+    test::FakeStation station(1);
+    StationRuntime &rt = *station.rt;
+    ManualScheduler &sched = station.sched;
+    FakeBytePort &port = station.port;
     rt.InstallPointModel(test::OneStationPlant("", "COM1", {test::PlantUnit("A", 3)}));
 
     QPlainTextEdit memo;

@@ -3,6 +3,7 @@
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
 #include "store/StoreSetup.h"
+#include "support/FakeStation.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -12,61 +13,33 @@ using namespace scada;
 
 namespace {
 
-class Loader : public ::testing::Test {
+class Loader : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        QDir(plant.path()).mkpath("Table");
-        db = std::make_unique<Database>(plant.path());
-        ASSERT_TRUE(db->open()) << db->lastError().toStdString();
-        CreateDatabaseTable(*db);
-        rt = std::make_unique<StationRuntime>(plant.path(), db.get(), &port, &sched, &sched, &prompt);
+        ASSERT_TRUE(openDatabase()) << db->lastError().toStdString();
+        makeRuntime();
     }
     void station(const QString &name, int saveTime = 300, int type = 0, int voltage = 0)
     {
-        db->insert("MainTable", {{"Station", name},
-                                 {"QuDong", "COM1"},
-                                 {"Type", type},
-                                 {"Voltage", voltage},
-                                 {"SaveTime", saveTime},
-                                 {"UseModem", false}});
+        test::InsertStation(*db, name, saveTime, type, voltage);
     }
     // A unit with its point rows; analog channel ch is "Yc" unless listed in yxChannels.
     void unit(const QString &st, const QString &name, int address, int type, int rows, QList<int> yxChannels = {})
     {
-        db->insert("FtuTable", {{"Station", st},
-                                {"FtuName", name},
-                                {"Mark", 1},
-                                {"FtuAddress", address},
-                                {"FtuType", type},
-                                {"PhoneCode", "555"},
-                                {"PassWord", "pw"}});
+        test::InsertUnit(*db, st, name, address, type, 1, {{"PhoneCode", "555"}, {"PassWord", "pw"}});
         for (int ch = 0; ch < rows; ++ch) {
             const QString point = QString("%1-%2").arg(name).arg(ch);
-            db->insert("YcTable", {{"Station", st},
-                                   {"FtuName", name},
-                                   {"Point", point},
-                                   {"OffIndex", ch + 1},
-                                   {"Quotiety_A", ch},
-                                   {"YxYcFlag", yxChannels.contains(ch) ? "Yx" : "Yc"}});
-            db->insert("YxTable", {{"Station", st},
-                                   {"FtuName", name},
-                                   {"Point", point},
-                                   {"OffIndex", ch + 1},
-                                   {"ControlEnabled", ch >= 12},
-                                   {"AlarmLevel", 2},
-                                   {"YxYcFlag", "Yx"}});
+            test::InsertPoint(
+                *db, "YcTable", st, name, point,
+                {{"OffIndex", ch + 1}, {"Quotiety_A", ch}, {"YxYcFlag", yxChannels.contains(ch) ? "Yx" : "Yc"}});
+            test::InsertPoint(
+                *db, "YxTable", st, name, point,
+                {{"OffIndex", ch + 1}, {"ControlEnabled", ch >= 12}, {"AlarmLevel", 2}, {"YxYcFlag", "Yx"}});
         }
         for (int k = 0; k < 5; ++k)
             db->insert("YmTable", {{"Station", st}, {"FtuName", name}, {"Point", QString("%1-m%2").arg(name).arg(k)}});
     }
-
-    TempPlant plant;
-    std::unique_ptr<Database> db;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
 };
 
 } // namespace

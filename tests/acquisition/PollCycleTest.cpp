@@ -2,12 +2,16 @@
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+// The fixture shares its name with the runtime's poll cycle: the tests live
+// in a namespace of their own so that the name means the fixture here.
+namespace poll_cycle_test {
 using namespace scada;
 
 namespace {
@@ -28,27 +32,19 @@ PointModel makeModel(const QList<UnitDef> &unitDefs, bool linkOption = false, in
     st.delayOrCycle = cycle;
     for (int pos = 0; pos < unitDefs.size(); ++pos) {
         const UnitDef &s = unitDefs[pos];
-        TFtuRec u;
-        u.name = s.name;
-        u.address = s.address;
-        u.mark = s.mark;
-        u.size = s.size;
-        for (int ch = 0; ch < s.analogChannels; ++ch) {
-            u.yc[ch].kind = "Yc";
-            u.yc[ch].coefficientA = 10;
-            m.ycFlags[pos][ch] = true;
-        }
+        TFtuRec u = test::PlantUnit(s.name, s.address, s.size, s.mark);
+        test::AnalogChannels(m, u, pos, s.analogChannels);
         st.units.push_back(u);
     }
     return m;
 }
 
-class PollCycle : public ::testing::Test {
+class PollCycle : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
-        rt = std::make_unique<StationRuntime>(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+        mapPort(1);
+        makeRuntime();
     }
     void install(const QList<UnitDef> &unitDefs, bool linkOption = false, int cycle = 0)
     {
@@ -65,12 +61,6 @@ protected:
         return out;
     }
     int lastPolled() const { return port.writes.isEmpty() ? -1 : uint8_t(port.writes.last()[1]); }
-
-    TempPlant plant;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
 };
 
 } // namespace
@@ -423,12 +413,10 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
         for (int at : queueTimes) {
             SCOPED_TRACE(
                 QString("at %1 ms, %2").arg(at).arg(acknowledged ? "acknowledged" : "unanswered").toStdString());
-            TempPlant plant;
-            plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
-            ManualScheduler sched;
-            FakeBytePort port;
-            FakePrompt prompt;
-            StationRuntime rt(plant.path(), nullptr, &port, &sched, &sched, &prompt);
+            test::FakeStation station(1);
+            StationRuntime &rt = *station.rt;
+            ManualScheduler &sched = station.sched;
+            FakeBytePort &port = station.port;
             rt.InstallPointModel(makeModel({{"A", 1, 1}, {"B", 2, 1}}));
             const Frame sw = BuildSwitchFrame(2, 0x01, 0x01);
             int switchesSent = 0, succeeded = 0, failed = 0;
@@ -452,7 +440,7 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
             EXPECT_FALSE(rt.switchPending());
             EXPECT_EQ(succeeded, acknowledged ? 1 : 0);
             EXPECT_EQ(failed, acknowledged ? 0 : 1);
-            EXPECT_EQ(prompt.saw("Control Faild!"), !acknowledged);
+            EXPECT_EQ(station.prompt.saw("Control Faild!"), !acknowledged);
             if (!acknowledged)
                 EXPECT_EQ(switchesSent, 11);
         }
@@ -475,3 +463,5 @@ TEST_F(PollCycle, EveryHookSubscriberIsCalledUntilItLeaves)
     port.feed(test::DataReply(3, 0x0FFF));
     EXPECT_EQ(calls, QList<int>{2});
 }
+
+} // namespace poll_cycle_test

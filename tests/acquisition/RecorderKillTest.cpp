@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
+#include "support/PlantTables.h"
 #include "support/Plants.h"
 #include "support/TempDir.h"
 
@@ -85,10 +86,8 @@ TEST(RecordingKilled, EveryRecordOfAHandledReplySurvivesSigkill)
     // The child re-runs this test: it must use the parent's plant.
     TempPlant plant;
     if (qEnvironmentVariableIsEmpty(kPlantVar)) {
-        QDir(plant.path()).mkpath("Table");
         Database db(plant.path());
-        ASSERT_TRUE(db.open());
-        CreateDatabaseTable(db);
+        ASSERT_TRUE(test::OpenPlantDatabase(db, plant.path()));
         db.close();
         qputenv(kPlantVar, plant.path().toLocal8Bit());
     }

@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/TempDir.h"
 
@@ -88,16 +89,13 @@ Frame reply(uint8_t address, uint8_t b5, uint8_t b6 = 0, uint8_t b19 = 0, QList<
     return f;
 }
 
-class Recording : public ::testing::Test {
+class Recording : public ::testing::Test, protected test::FakeStation {
 protected:
     void SetUp() override
     {
-        QDir(plant.path()).mkpath("Table");
-        db = std::make_unique<Database>(plant.path());
-        ASSERT_TRUE(db->open());
-        CreateDatabaseTable(*db);
-        plant.write("ComPorts.ini", "[Ports]\nCOM1=/dev/fake1\n");
-        rt = std::make_unique<StationRuntime>(plant.path(), db.get(), &port, &sched, &sched, &prompt);
+        ASSERT_TRUE(openDatabase());
+        mapPort(1);
+        makeRuntime();
         rec = std::make_unique<Recorder>(*rt, *db, prompt, sched, sched);
         sound.open("/plant/Sound.wav");
         rec->setAlarmSound(&sound);
@@ -120,14 +118,8 @@ protected:
     QList<QVariantMap> analog(const QDate &day) { return db->rows(DailyTableName(3, day)); }
     QDate today() const { return sched.now().date(); }
 
-    TempPlant plant;
-    ManualScheduler sched{QDateTime(QDate(2008, 3, 25), QTime(14, 7, 9))};
-    FakeBytePort port;
-    FakePrompt prompt;
     FakeAlarmSound sound;
     CountingVideoLink video;
-    std::unique_ptr<Database> db;
-    std::unique_ptr<StationRuntime> rt;
     std::unique_ptr<Recorder> rec;
 };
 

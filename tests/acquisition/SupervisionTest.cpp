@@ -2,6 +2,7 @@
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/FakeStation.h"
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
@@ -13,35 +14,22 @@ using namespace scada;
 
 namespace {
 
-PointModel plant(bool modem, int delay = 20)
+PointModel twoUnitPlant(bool modem, int delay = 20)
 {
-    PointModel m = test::OneStationPlant("Plant", "COM1");
+    PointModel m = test::TwoUnitPlant("Plant", "COM1", "U", 10, 0, "55");
     TStationRec &st = m.stations[0];
     st.useModem = modem;
     st.delayOrCycle = delay;
-    for (int i = 0; i < 2; ++i) {
-        TFtuRec u = test::PlantUnit(QString("U%1").arg(i), uint8_t(10 + i));
-        u.phone = QString("55%1").arg(i);
-        st.units.push_back(u);
-    }
     return m;
 }
 
-class Supervision : public ::testing::Test {
+class Supervision : public ::testing::Test, protected test::FakeStation {
 protected:
-    void SetUp() override
-    {
-        rt = std::make_unique<StationRuntime>(dir.path(), nullptr, &port, &sched, &sched, &prompt);
-    }
+    void SetUp() override { makeRuntime(); }
     int countWrites(const QByteArray &bytes) const
     {
         return int(std::count(port.writes.begin(), port.writes.end(), bytes));
     }
-    TempPlant dir;
-    ManualScheduler sched;
-    FakeBytePort port;
-    FakePrompt prompt;
-    std::unique_ptr<StationRuntime> rt;
 };
 
 } // namespace
@@ -50,15 +38,15 @@ TEST(SupervisionModes, BlockModesResendTheLastFrameThenGiveUp)
 {
     for (auto mode :
          {StationRuntime::ModeParamWrite, StationRuntime::ModeSingleBlockRead, StationRuntime::ModeProgramRead}) {
-        TempPlant dir;
-        ManualScheduler sched;
-        FakeBytePort port;
-        FakePrompt prompt;
-        StationRuntime rt(dir.path(), nullptr, &port, &sched, &sched, &prompt);
+        test::FakeStation station;
+        station.makeRuntime();
+        StationRuntime &rt = *station.rt;
+        ManualScheduler &sched = station.sched;
+        FakeBytePort &port = station.port;
         auto count = [&](const QByteArray &bytes) {
             return int(std::count(port.writes.begin(), port.writes.end(), bytes));
         };
-        rt.InstallPointModel(plant(false));
+        rt.InstallPointModel(twoUnitPlant(false));
         int readErrors = 0;
         rt.hooks.programReadError.add([&] { ++readErrors; });
         rt.setMode(mode);
@@ -87,7 +75,7 @@ TEST(SupervisionModes, BlockModesResendTheLastFrameThenGiveUp)
 
 TEST_F(Supervision, ClockFrameResumesPollingAtTheNextSupervisionTick)
 {
-    rt->InstallPointModel(plant(false));
+    rt->InstallPointModel(twoUnitPlant(false));
     rt->SendFrame(BuildSetClockFrame(sched.now()));
     EXPECT_FALSE(sched.isActive("Timer4"));
     sched.advance(500);
@@ -96,7 +84,7 @@ TEST_F(Supervision, ClockFrameResumesPollingAtTheNextSupervisionTick)
 
 TEST_F(Supervision, ModemStationDialsAndDetectsTheConnection)
 {
-    rt->InstallPointModel(plant(true, 20));
+    rt->InstallPointModel(twoUnitPlant(true, 20));
     EXPECT_TRUE(rt->dialReady());
     sched.advance(400);
     ASSERT_EQ(port.writes.size(), 1);
@@ -128,7 +116,7 @@ TEST_F(Supervision, ModemStationDialsAndDetectsTheConnection)
 
 TEST_F(Supervision, MonitorEchoAndMessageListLimit)
 {
-    rt->InstallPointModel(plant(false));
+    rt->InstallPointModel(twoUnitPlant(false));
     QStringList lines;
     QObject::connect(rt.get(), &StationRuntime::monitorLine, [&](const QString &l) { lines << l; });
     rt->setMonitorEcho(true);

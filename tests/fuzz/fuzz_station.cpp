@@ -5,6 +5,8 @@
 // closing and reopening, a fresh model).
 #include "FuzzSupport.h"
 
+#include "../support/Plants.h"
+
 #include "acquisition/StationRuntime.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
@@ -21,28 +23,17 @@ QTemporaryDir *plant;
 
 PointModel makeModel(uint8_t variant)
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
+    PointModel m = test::OneStationPlant(QStringLiteral("Plant"), QStringLiteral("COM1"));
     TStationRec &st = m.stations[0];
-    st.name = QStringLiteral("Plant");
-    st.portName = QStringLiteral("COM1");
     st.useModem = variant & 1;
     st.linkOption = variant & 2;
     st.delayOrCycle = (variant & 4) ? 600 : 0;
     const uint8_t addresses[] = {10, 11, 200};
     for (int pos = 0; pos < 3; ++pos) {
-        TFtuRec u;
-        u.name = QStringLiteral("U%1").arg(pos);
-        u.address = addresses[pos];
-        u.mark = pos == 2 && (variant & 8) ? 0 : 1;
-        u.size = pos == 1 ? 1 : 0;
+        TFtuRec u = test::PlantUnit(QStringLiteral("U%1").arg(pos), addresses[pos], pos == 1 ? 1 : 0,
+                                    pos == 2 && (variant & 8) ? 0 : 1);
         u.phone = QStringLiteral("5551234");
-        for (int ch = 0; ch < 8; ++ch) {
-            u.yc[ch].kind = QStringLiteral("Yc");
-            u.yc[ch].coefficientA = 10;
-            m.ycFlags[pos][ch] = true;
-        }
+        test::AnalogChannels(m, u, pos, 8);
         st.units.push_back(u);
     }
     return m;

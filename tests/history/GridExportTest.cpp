@@ -30,6 +30,16 @@ std::unique_ptr<QStandardItemModel> makeModel(int rows, int cols)
     return m;
 }
 
+// A grid named as on its form, showing model (none: its data set is closed).
+struct Grid : QTableView {
+    explicit Grid(const QString &name, QAbstractItemModel *model = nullptr)
+    {
+        setObjectName(name);
+        if (model)
+            setModel(model);
+    }
+};
+
 struct RecordingOpener {
     QStringList opened;
     bool answer = true;
@@ -58,9 +68,7 @@ TEST(GridExport, GridWithElevenColumnsAndThreeRows)
     auto model = makeModel(3, 11);
     model->item(1, 4)->setData(12.5, Qt::DisplayRole);                // a number: its display text
     model->item(2, 10)->setText(QString::fromUtf8("合闸 <&> \"x\"")); // text that needs escaping
-    QTableView grid;
-    grid.setObjectName("DBGridEh1");
-    grid.setModel(model.get());
+    Grid grid("DBGridEh1", model.get());
     RecordingOpener opener;
 
     const QString path = ExportGridsToExcel({&grid}, plant.path(), opener.fn(), kNow);
@@ -86,9 +94,7 @@ TEST(GridExport, EmptyDataSetWritesTitleRowOnlyAndOpens)
 {
     TempPlant plant;
     auto model = makeModel(0, 3);
-    QTableView grid;
-    grid.setObjectName("DBGridEh1");
-    grid.setModel(model.get());
+    Grid grid("DBGridEh1", model.get());
     RecordingOpener opener;
 
     const QString path = ExportGridsToExcel({&grid}, plant.path(), opener.fn(), kNow);
@@ -104,12 +110,9 @@ TEST(GridExport, ClosedDataSetEndsExportKeepsEarlierGridsAndOpensNothing)
 {
     TempPlant plant;
     auto m1 = makeModel(2, 2), m3 = makeModel(1, 1);
-    QTableView g1, g2, g3;
-    g1.setObjectName("DBGridEh1");
-    g1.setModel(m1.get());
-    g2.setObjectName("DBGridEh2"); // no model: its data set is closed
-    g3.setObjectName("DBGridEh3");
-    g3.setModel(m3.get());
+    Grid g1("DBGridEh1", m1.get());
+    Grid g2("DBGridEh2"); // no model: its data set is closed
+    Grid g3("DBGridEh3", m3.get());
     RecordingOpener opener;
 
     const QString path = ExportGridsToExcel({&g1, &g2, &g3}, plant.path(), opener.fn(), kNow);
@@ -130,13 +133,9 @@ TEST(GridExport, SeveralGridsFollowOnScreenColumnsAndGetDistinctFiles)
 {
     TempPlant plant;
     auto m1 = makeModel(1, 4), m2 = makeModel(2, 2);
-    QTableView g1, g2;
-    g1.setObjectName("DBGridEh1");
-    g1.setModel(m1.get());
+    Grid g1("DBGridEh1", m1.get()), g2("DBGridEh2", m2.get());
     g1.setColumnHidden(1, true);
     g1.horizontalHeader()->moveSection(3, 0); // T4 shown first
-    g2.setObjectName("DBGridEh2");
-    g2.setModel(m2.get());
     RecordingOpener opener;
     opener.answer = false; // no desktop application: silent
 
@@ -157,9 +156,7 @@ TEST(GridExport, UnwritableExportFolderThrowsAndOpensNothing)
     TempPlant plant;
     plant.write("Export", "a file in the way");
     auto model = makeModel(1, 1);
-    QTableView grid;
-    grid.setObjectName("DBGridEh1");
-    grid.setModel(model.get());
+    Grid grid("DBGridEh1", model.get());
     RecordingOpener opener;
 
     EXPECT_THROW(ExportGridsToExcel({&grid}, plant.path(), opener.fn(), kNow), EFCreateError);

@@ -2,11 +2,9 @@
 
 #include "SimBench.h"
 
-#include "acquisition/StationRuntime.h"
-#include "platform/Prompt.h"
-#include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"
-#include "store/StoreSetup.h"
+#include "support/LiveStation.h"
+#include "support/PlantTables.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -23,31 +21,18 @@ namespace {
 // channels 0..11, the 10-channel unit channels 0..5.
 void buildPlantTables(Database &db)
 {
-    db.insert("MainTable", {{"Station", "Works"},
-                            {"QuDong", "COM1"},
-                            {"Type", 0},
-                            {"Voltage", 0},
-                            {"SaveTime", 300},
-                            {"UseModem", false}});
+    test::InsertStation(db, "Works");
     struct U {
         const char *name;
         int address, type, analog;
     };
     for (const U &u : {U{"Pump", 1, 1, 12}, U{"Feeder", 2, 0, 6}, U{"Tank", 3, 1, 12}}) {
-        db.insert(
-            "FtuTable",
-            {{"Station", "Works"}, {"FtuName", u.name}, {"Mark", 1}, {"FtuAddress", u.address}, {"FtuType", u.type}});
+        test::InsertUnit(db, "Works", u.name, u.address, u.type);
         const int channels = u.type == 1 ? 20 : 10;
         for (int ch = 0; ch < channels; ++ch) {
-            db.insert("YcTable", {{"Station", "Works"},
-                                  {"FtuName", u.name},
-                                  {"Point", QString("a%1").arg(ch)},
-                                  {"Quotiety_A", 5.0},
-                                  {"Quotiety_B", 1.0},
-                                  {"YxYcFlag", ch < u.analog ? "Yc" : "Yx"}});
-            db.insert(
-                "YxTable",
-                {{"Station", "Works"}, {"FtuName", u.name}, {"Point", QString("d%1").arg(ch)}, {"YxYcFlag", "Yx"}});
+            test::InsertPoint(db, "YcTable", "Works", u.name, QString("a%1").arg(ch),
+                              {{"Quotiety_A", 5.0}, {"Quotiety_B", 1.0}, {"YxYcFlag", ch < u.analog ? "Yc" : "Yx"}});
+            test::InsertPoint(db, "YxTable", "Works", u.name, QString("d%1").arg(ch), {{"YxYcFlag", "Yx"}});
         }
     }
 }
@@ -74,10 +59,8 @@ const char *kPlant = R"({"replyDelayMs": 5, "units": [
 TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
 {
     TempPlant plant;
-    QDir(plant.path()).mkpath("Table");
     Database db(plant.path());
-    ASSERT_TRUE(db.open());
-    CreateDatabaseTable(db);
+    ASSERT_TRUE(test::OpenPlantDatabase(db, plant.path()));
     buildPlantTables(db);
 
     SimBench bench(kPlant, plant.path());
@@ -86,12 +69,9 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
     qelsim::SimLine &line = bench.line;
     const QList<QByteArray> &logged = bench.frames;
 
-    QObject owner;
-    QtTimerService timers(&owner);
-    SystemClock clock;
-    FakePrompt prompt;
-    CountingSerialPort port;
-    StationRuntime rt(plant.path(), &db, &port, &timers, &clock, &prompt);
+    test::LiveStation<CountingSerialPort> live(plant.path(), &db);
+    StationRuntime &rt = live.rt;
+    CountingSerialPort &port = live.port;
     rt.LoadPointModel();
     ASSERT_TRUE(rt.portResult());
     EXPECT_EQ(port.device(), line.slavePath());
@@ -139,20 +119,15 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
 TEST(AcquisitionPty, LineLossIsSurvivedAndPollingResumesOnTheNewPty)
 {
     TempPlant plant;
-    QDir(plant.path()).mkpath("Table");
     Database db(plant.path());
-    ASSERT_TRUE(db.open());
-    CreateDatabaseTable(db);
+    ASSERT_TRUE(test::OpenPlantDatabase(db, plant.path()));
     buildPlantTables(db);
 
     auto bench = std::make_unique<SimBench>(kPlant, plant.path());
     ASSERT_FALSE(HasFailure());
-    QObject owner;
-    QtTimerService timers(&owner);
-    SystemClock clock;
-    FakePrompt prompt;
-    CountingSerialPort port;
-    StationRuntime rt(plant.path(), &db, &port, &timers, &clock, &prompt);
+    test::LiveStation<CountingSerialPort> live(plant.path(), &db);
+    StationRuntime &rt = live.rt;
+    CountingSerialPort &port = live.port;
     rt.LoadPointModel();
     ASSERT_TRUE(rt.portResult());
     ASSERT_TRUE(waitFor([&] { return bench->frames.size() >= 3; }, 5000));

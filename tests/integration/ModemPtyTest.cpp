@@ -8,8 +8,7 @@
 #include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"
 #include "support/Plants.h"
-#include "support/TempDir.h"
-#include "support/WaitFor.h"
+#include "support/Programs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,15 +21,10 @@ namespace {
 
 PointModel dialPlant(int delay)
 {
-    PointModel m = test::OneStationPlant("Remote", "COM3");
+    PointModel m = test::TwoUnitPlant("Remote", "COM3", "Well", 21, 1, "81");
     TStationRec &st = m.stations[0];
     st.useModem = true;
     st.delayOrCycle = delay;
-    for (int i = 0; i < 2; ++i) {
-        TFtuRec u = test::PlantUnit(QString("Well%1").arg(i), uint8_t(21 + i), 1);
-        u.phone = QString("81%1").arg(i);
-        st.units.push_back(u);
-    }
     return m;
 }
 
@@ -43,26 +37,14 @@ TEST(ModemPty, DialsConnectsPollsHangsUpAndDialsTheNextUnit)
         "units": [{"address": 21, "size": 1, "byte5": 1, "phone": "810"},
                   {"address": 22, "size": 1, "byte5": 2, "phone": "811"}]})");
     QProcess sim;
-    sim.start(QStringLiteral(SCADA_BUILD_DIR "/tools/qelsim/qelsim"),
-              {"--pty", "--modem", "--plant", plant.file("plant.json"), "--comports", plant.path(), "--com", "3",
-               "--log", plant.file("modem.log")});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    QByteArray out;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            out += sim.readAllStandardOutput();
-            return out.contains('\n');
-        },
-        5000));
-    ASSERT_TRUE(out.startsWith("PTY /dev/")) << out.constData();
+    ASSERT_NO_FATAL_FAILURE(
+        test::StartQelsim(sim, {"--pty", "--modem", "--plant", plant.file("plant.json"), "--comports", plant.path(),
+                                "--com", "3", "--log", plant.file("modem.log")}));
 
-    QObject owner;
-    QtTimerService timers(&owner);
-    SystemClock clock;
-    FakePrompt prompt;
-    SerialBytePort port;
-    StationRuntime rt(plant.path(), nullptr, &port, &timers, &clock, &prompt);
-    timers.setInterval("Timer1", 250);
+    test::LiveStation<SerialBytePort> live(plant.path(), nullptr);
+    StationRuntime &rt = live.rt;
+    SerialBytePort &port = live.port;
+    live.timers.setInterval("Timer1", 250);
     QList<QByteArray> sent;
     QObject::connect(&rt, &StationRuntime::statusTextChanged, [&](int panel, const QString &text) {
         if (panel == 0)

@@ -4,8 +4,7 @@
 #include "TtyBytePort.h"
 
 #include "acquisition/Frames.h"
-#include "support/TempDir.h"
-#include "support/WaitFor.h"
+#include "support/Programs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,19 +18,11 @@ TEST(QelsimProgram, ServesAPtyAndTakesControlCommands)
     plant.write("plant.json",
                 R"({"replyDelayMs": 1, "units": [{"address": 5, "size": 1, "analogMask": 1, "byte5": 1}]})");
     QProcess sim;
-    sim.start(QStringLiteral(SCADA_BUILD_DIR "/tools/qelsim/qelsim"),
-              {"--pty", "--plant", plant.file("plant.json"), "--comports", plant.path(), "--com", "2", "--log",
-               plant.file("frames.log")});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    QByteArray out;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            out += sim.readAllStandardOutput();
-            return out.contains('\n');
-        },
-        5000));
-    ASSERT_TRUE(out.startsWith("PTY /dev/")) << out.constData();
-    const QString device = QString::fromLatin1(out.mid(4, out.indexOf('\n') - 4));
+    QString device;
+    ASSERT_NO_FATAL_FAILURE(scada::test::StartQelsim(sim,
+                                                     {"--pty", "--plant", plant.file("plant.json"), "--comports",
+                                                      plant.path(), "--com", "2", "--log", plant.file("frames.log")},
+                                                     &device));
     EXPECT_TRUE(plant.read("ComPorts.ini").contains("COM2=" + device.toLatin1()));
 
     TtyBytePort port;
@@ -43,7 +34,7 @@ TEST(QelsimProgram, ServesAPtyAndTakesControlCommands)
     ASSERT_TRUE(waitFor([&] { return rx.size() >= 26; }, 5000));
     EXPECT_EQ(uint8_t(rx[5]), 0x01);
 
-    out.clear();
+    QByteArray out;
     sim.write("input 5 5 3 1\nsilence 5 on\n");
     ASSERT_TRUE(waitFor(
         [&] {

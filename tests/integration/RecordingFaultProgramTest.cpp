@@ -4,8 +4,7 @@
 // records of the replies it took meanwhile are in the tables with their own
 // times.
 
-#include "support/TempDir.h"
-#include "support/WaitFor.h"
+#include "support/Programs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,19 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kBuild = QStringLiteral(SCADA_BUILD_DIR);
-
-struct Process {
-    QProcess p;
-    ~Process()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-};
 
 // Another program's connection to the plant database (sqlite3 would do the same).
 struct OtherProgram {
@@ -58,44 +44,10 @@ int requestsOnTheLine(const TempPlant &plant)
 
 TEST(WholeProgramRecording, ALockedDatabaseNeitherStopsThePollNorLosesTheReplies)
 {
-    TempPlant plant;
-    const QString dir = plant.path();
-    {
-        QProcess ctl;
-        ctl.start(kBuild + "/tools/scadactl/scadactl", {"demo-plant", dir});
-        ASSERT_TRUE(ctl.waitForFinished(30000));
-        ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-    }
-    if (!QFileInfo::exists(plant.file("Sound.wav")))
-        plant.write("Sound.wav", QByteArray("RIFF"));
-    if (!QFileInfo::exists(plant.file("TreeView")))
-        plant.write("TreeView", "GroupState\r\n\tRiverside\r\n\t\tPicture\r\n");
-    if (!QFileInfo::exists(plant.file("Main.pic"))) {
-        QProcess pic;
-        pic.start(kBuild + "/tools/scadactl/scadactl", {"pic", "new", plant.file("Main.pic")});
-        ASSERT_TRUE(pic.waitForFinished(30000));
-        ASSERT_EQ(pic.exitCode(), 0);
-    }
-    ASSERT_TRUE(QFile::copy(kBuild + "/src/app/scada", plant.file("scada")));
-    QFile::setPermissions(plant.file("scada"), QFile::permissions(kBuild + "/src/app/scada"));
-
-    Process sim;
-    sim.p.start(kBuild + "/tools/qelsim/qelsim", {"--pty", "--plant", plant.file("qelsim-plant.json"), "--comports",
-                                                  dir, "--com", "1", "--log", plant.file("qelsim.log")});
-    QByteArray announced;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            announced += sim.p.readAllStandardOutput();
-            return announced.contains("PTY ");
-        },
-        10000));
-    Process station;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    station.p.setProcessEnvironment(env);
-    station.p.setWorkingDirectory(dir);
-    station.p.start(plant.file("scada"), {});
-    ASSERT_TRUE(station.p.waitForStarted(10000));
+    scada::test::DemoStation demo;
+    ASSERT_NO_FATAL_FAILURE(demo.start());
+    const TempPlant &plant = demo.plant;
+    scada::test::ChildProcess &station = demo.station;
 
     const QString yc = "YC" + QDate::currentDate().toString("yyyyMMdd");
     OtherProgram other(plant.file("Table/DuvUrovuDe.sqlite"));

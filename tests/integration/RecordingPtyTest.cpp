@@ -5,11 +5,9 @@
 #include "SimBench.h"
 
 #include "acquisition/Recorder.h"
-#include "acquisition/StationRuntime.h"
-#include "platform/Prompt.h"
-#include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"
-#include "store/StoreSetup.h"
+#include "support/LiveStation.h"
+#include "support/PlantTables.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -26,38 +24,20 @@ namespace {
 // Feeder (2, 10 channels, analog 0..5), Tank (3, 20 channels, mark 0).
 void buildPlantTables(Database &db)
 {
-    db.insert("MainTable", {{"Station", "Works"},
-                            {"QuDong", "COM1"},
-                            {"Type", 0},
-                            {"Voltage", 0},
-                            {"SaveTime", 300},
-                            {"UseModem", false}});
+    test::InsertStation(db, "Works");
     struct U {
         const char *name;
         int address, type, analog, mark;
     };
     for (const U &u : {U{"Pump", 1, 1, 12, 1}, U{"Feeder", 2, 0, 6, 1}, U{"Tank", 3, 1, 12, 0}}) {
-        db.insert("FtuTable", {{"Station", "Works"},
-                               {"FtuName", u.name},
-                               {"Mark", u.mark},
-                               {"FtuAddress", u.address},
-                               {"FtuType", u.type}});
+        test::InsertUnit(db, "Works", u.name, u.address, u.type, u.mark);
         const int channels = u.type == 1 ? 20 : 10;
         for (int ch = 0; ch < channels; ++ch) {
             const QString kind = ch < u.analog ? "Yc" : "Yx";
-            db.insert("YcTable", {{"Station", "Works"},
-                                  {"FtuName", u.name},
-                                  {"Point", QString("%1A%2").arg(u.name).arg(ch)},
-                                  {"Quotiety_A", 10.0},
-                                  {"Quotiety_B", 0.0},
-                                  {"YxYcFlag", kind}});
-            db.insert("YxTable", {{"Station", "Works"},
-                                  {"FtuName", u.name},
-                                  {"Point", QString("%1BreakerNumber%2").arg(u.name).arg(ch)},
-                                  {"Property", "IncomingLine"},
-                                  {"AlarmLevel", 1},
-                                  {"SaveDays", 45},
-                                  {"YxYcFlag", kind}});
+            test::InsertPoint(db, "YcTable", "Works", u.name, QString("%1A%2").arg(u.name).arg(ch),
+                              {{"Quotiety_A", 10.0}, {"Quotiety_B", 0.0}, {"YxYcFlag", kind}});
+            test::InsertPoint(db, "YxTable", "Works", u.name, QString("%1BreakerNumber%2").arg(u.name).arg(ch),
+                              {{"Property", "IncomingLine"}, {"AlarmLevel", 1}, {"SaveDays", 45}, {"YxYcFlag", kind}});
         }
     }
 }
@@ -72,10 +52,8 @@ const char *kPlant = R"({"replyDelayMs": 5, "units": [
 TEST(RecordingPty, ToggledInputAndChangedValuesAreRecorded)
 {
     TempPlant plant;
-    QDir(plant.path()).mkpath("Table");
     Database db(plant.path());
-    ASSERT_TRUE(db.open());
-    CreateDatabaseTable(db);
+    ASSERT_TRUE(test::OpenPlantDatabase(db, plant.path()));
     buildPlantTables(db);
 
     SimBench bench(kPlant, plant.path());
@@ -83,13 +61,9 @@ TEST(RecordingPty, ToggledInputAndChangedValuesAreRecorded)
     qelsim::QelSimulator &sim = *bench.sim;
     const auto polls = [&] { return int(bench.frames.size()); };
 
-    QObject owner;
-    QtTimerService timers(&owner);
-    SystemClock clock;
-    FakePrompt prompt;
-    SerialBytePort port;
-    StationRuntime rt(plant.path(), &db, &port, &timers, &clock, &prompt);
-    Recorder rec(rt, db, prompt, timers, clock);
+    test::LiveStation<SerialBytePort> live(plant.path(), &db);
+    StationRuntime &rt = live.rt;
+    Recorder rec(rt, db, live.prompt, live.timers, live.clock);
     rt.LoadPointModel();
     ASSERT_TRUE(rt.portResult());
 

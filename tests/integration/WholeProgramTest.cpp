@@ -2,8 +2,7 @@
 // plays its units on a pty mapped to COM1, and the station program itself
 // (offscreen) polls them and records what it sees into the plant database.
 
-#include "support/TempDir.h"
-#include "support/WaitFor.h"
+#include "support/Programs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -17,19 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kBuild = QStringLiteral(SCADA_BUILD_DIR);
-
-struct Process {
-    QProcess p;
-    ~Process()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-};
 
 // Reads the plant database as an outside reader (sqlite3 would) while the
 // station writes it.
@@ -68,46 +54,10 @@ struct Reader {
 
 TEST(WholeProgram, StationPollsTheDemoPlantAndRecordsIt)
 {
-    TempPlant plant;
-    const QString dir = plant.path();
-    {
-        QProcess ctl;
-        ctl.start(kBuild + "/tools/scadactl/scadactl", {"demo-plant", dir});
-        ASSERT_TRUE(ctl.waitForFinished(30000));
-        ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-    }
-    // The files whose absence the station reports at start with a message box.
-    if (!QFileInfo::exists(plant.file("Sound.wav")))
-        plant.write("Sound.wav", QByteArray("RIFF"));
-    if (!QFileInfo::exists(plant.file("TreeView")))
-        plant.write("TreeView", "GroupState\r\n\tRiverside\r\n\t\tPicture\r\n");
-    if (!QFileInfo::exists(plant.file("Main.pic"))) {
-        QProcess pic;
-        pic.start(kBuild + "/tools/scadactl/scadactl", {"pic", "new", plant.file("Main.pic")});
-        ASSERT_TRUE(pic.waitForFinished(30000));
-        ASSERT_EQ(pic.exitCode(), 0);
-    }
-    ASSERT_TRUE(QFile::copy(kBuild + "/src/app/scada", plant.file("scada")));
-    QFile::setPermissions(plant.file("scada"), QFile::permissions(kBuild + "/src/app/scada"));
-
-    Process sim;
-    sim.p.start(kBuild + "/tools/qelsim/qelsim", {"--pty", "--plant", plant.file("qelsim-plant.json"), "--comports",
-                                                  dir, "--com", "1", "--log", plant.file("qelsim.log")});
-    QByteArray announced;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            announced += sim.p.readAllStandardOutput();
-            return announced.contains("PTY ");
-        },
-        10000));
-
-    Process station;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    station.p.setProcessEnvironment(env);
-    station.p.setWorkingDirectory(dir);
-    station.p.start(plant.file("scada"), {});
-    ASSERT_TRUE(station.p.waitForStarted(10000));
+    scada::test::DemoStation demo;
+    ASSERT_NO_FATAL_FAILURE(demo.start());
+    const TempPlant &plant = demo.plant;
+    scada::test::ChildProcess &station = demo.station;
 
     const QString today = QDate::currentDate().toString("yyyyMMdd");
     Reader reader(plant.file("Table/DuvUrovuDe.sqlite"));
@@ -141,7 +91,7 @@ TEST(WholeProgram, StationPollsTheDemoPlantAndRecordsIt)
 
     // A second copy on the same plant ends at once and leaves the first alone.
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(demo.env);
     second.start(plant.file("scada"), {});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);

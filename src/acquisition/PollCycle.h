@@ -1,0 +1,112 @@
+#pragma once
+// The poll cycle of the station: the poll step and its timer ("Timer4"), the
+// request to the next unit, the data reply decoded into the point model and
+// handed to the recorders, and the supervision of replies ("Timer6":
+// time-outs, resends, a silent unit, the end of a queued switch). It belongs
+// to a StationRuntime, which forwards its operations under their own names.
+
+#include "acquisition/Frames.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace scada {
+
+class Clock;
+class Prompt;
+class StationRuntime;
+struct TStationRec;
+class TimerService;
+namespace runtime {
+class Continuations;
+}
+
+class PollCycle {
+public:
+    static constexpr int kResendLimit = 10;
+
+    PollCycle(StationRuntime &rt, TimerService *timers, Clock *clock, Prompt *prompt, runtime::Continuations &later);
+
+    // --- poll step -------------------------------------------------------
+    void Timer4Timer();
+    void NextPoll();
+    void PollDirect();
+    void PollModem();
+    void HandleDataReply(const uint8_t *frame, int n);
+    // The poll step timer: held while a command owns the line, started
+    // again when it gives it back.
+    void holdPolling();
+    void resumePolling();
+    // A new model: the cycle starts at its first unit, the step timer held
+    // until the port is open.
+    void restart();
+    // The step of the station: its own cycle when it has one, else the
+    // standard step.
+    void setStep(const TStationRec *st);
+
+    // --- supervision -----------------------------------------------------
+    void Timer6Timer();
+    void QueueControl(const Frame &frame);
+    // The reply that releases a queued switch arrived: the switch goes out.
+    void sendQueuedSwitch();
+    // A request went out: the supervision waits for its reply.
+    void requestSent();
+    void setAwaitingReply(bool on) { m_awaitingReply = on; }
+
+    // --- state -----------------------------------------------------------
+    bool waitForTimer() const { return m_waitForTimer; }
+    bool awaitingReply() const { return m_awaitingReply; }
+    bool switchPending() const { return m_switchPending; }
+    int pollCursor() const { return m_pollCursor; }
+    QString polledUnitName() const { return m_polledName; }
+    int polledUnitPosition() const { return m_polledPos; }
+    int retryCount() const { return m_retryCount; }
+    void setResendLimit(int n) { m_resendLimit = n; }
+    int resendLimit() const { return m_resendLimit; }
+    int retryDelay() const { return m_retryDelay; }
+    const Frame &pollFrame() const { return m_pollFrame; }
+    const Frame &switchFrame() const { return m_switchFrame; }
+    quint32 framesCount() const { return m_frames; }
+    quint32 badFramesCount() const { return m_badFrames; }
+    quint32 totalBytes() const { return m_totalBytes; }
+    quint32 timeoutCount() const { return m_timeouts; }
+
+private:
+    void pollStep();
+    void resendLastSent();
+    void markResent();
+    void silentUnit();
+    void giveUpSwitch();
+    void reportControl(bool ok);
+
+    StationRuntime &m_rt;
+    TimerService *m_timers;
+    Clock *m_clock;
+    Prompt *m_prompt;
+    runtime::Continuations &m_later;
+
+    Frame m_pollFrame{};
+    Frame m_switchFrame{};
+    bool m_waitForTimer = false;
+    uint8_t m_pollCursor = 0;
+    QString m_polledName;
+    int m_polledPos = 0;
+    uint16_t m_idleCounter = 0;
+    bool m_awaitingReply = false;
+    bool m_switchPending = false;
+    int m_retryCount = 0;
+    int m_resendLimit = kResendLimit;
+    qint64 m_lastSendTick = 0;
+    int m_retryDelay = 0;
+    qint64 m_switchSentTick = -1; // last send of the queued switch frame
+    bool m_recovering = false;
+
+    quint32 m_frames = 0;
+    quint32 m_badFrames = 0;
+    quint32 m_totalBytes = 0;
+    quint32 m_timeouts = 0;
+};
+
+} // namespace scada
