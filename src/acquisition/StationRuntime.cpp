@@ -10,7 +10,7 @@ StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort
                                Clock *clock, Prompt *prompt, QObject *parent)
     : QObject(parent), m_programDir(programDir), m_db(db), m_port(port), m_timers(timers), m_clock(clock),
       m_prompt(prompt), m_later(timers), m_link(*this, programDir, port, timers, clock, m_later),
-      m_poll(*this, timers, clock, prompt, m_later)
+      m_poll(*this, timers, clock, m_prompt, m_later)
 {
     m_timers->define(kTimer4, kPollInterval, [this] { Timer4Timer(); });
     m_timers->define(kTimer6, kSupervisionInterval, [this] { Timer6Timer(); });

@@ -3,10 +3,8 @@
 // dials the next unit. The connection timer runs at 250 ms instead of a
 // second so that a whole call takes a few seconds.
 
-#include "acquisition/StationRuntime.h"
-#include "platform/Prompt.h"
-#include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"
+#include "support/LiveStation.h"
 #include "support/Plants.h"
 #include "support/Programs.h"
 

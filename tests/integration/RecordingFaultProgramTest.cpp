@@ -4,6 +4,7 @@
 // records of the replies it took meanwhile are in the tables with their own
 // times.
 
+#include "support/OutsideConnection.h"
 #include "support/Programs.h"
 
 #include <QDate>
@@ -18,20 +19,10 @@
 namespace {
 
 // Another program's connection to the plant database (sqlite3 would do the same).
-struct OtherProgram {
-    QString name = QStringLiteral("recording-fault-other");
+struct OtherProgram : scada::test::OutsideConnection {
     explicit OtherProgram(const QString &file)
+        : OutsideConnection(file, QStringLiteral("recording-fault-other"), ReadWrite)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.open();
-    }
-    ~OtherProgram() { QSqlDatabase::removeDatabase(name); }
-    bool run(const QString &sql) { return QSqlQuery(QSqlDatabase::database(name)).exec(sql); }
-    int count(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(name));
-        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
     }
 };
 

@@ -2,6 +2,7 @@
 // plays its units on a pty mapped to COM1, and the station program itself
 // (offscreen) polls them and records what it sees into the plant database.
 
+#include "support/OutsideConnection.h"
 #include "support/Programs.h"
 
 #include <QCoreApplication>
@@ -19,34 +20,10 @@ namespace {
 
 // Reads the plant database as an outside reader (sqlite3 would) while the
 // station writes it.
-struct Reader {
-    QString name;
-    explicit Reader(const QString &file) : name(QStringLiteral("whole-program-reader-") + file)
+struct Reader : scada::test::OutsideConnection {
+    explicit Reader(const QString &file)
+        : OutsideConnection(file, QStringLiteral("whole-program-reader-") + file, ReadOnly)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.open();
-    }
-    ~Reader() { close(); }
-    void close()
-    {
-        if (QSqlDatabase::contains(name))
-            QSqlDatabase::removeDatabase(name);
-    }
-    QList<QStringList> rows(const QString &sql)
-    {
-        QList<QStringList> out;
-        QSqlQuery q(QSqlDatabase::database(name));
-        if (!q.exec(sql))
-            return out;
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i).toString();
-            out << row;
-        }
-        return out;
     }
 };
 
