@@ -185,6 +185,7 @@ PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QSt
     LoadPulsePoints(db, model);
     LoadVariables(db, model);
     model.blocks = LoadBlocksFile(programDir, st.units.size());
+    model.blocks.resize(st.units.size()); // one list per unit
     return model;
 }
 

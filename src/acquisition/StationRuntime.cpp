@@ -58,7 +58,28 @@ void StationRuntime::SaveBlocks()
 void StationRuntime::LoadPointModel()
 {
     QStringList leftOut;
-    m_model = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
+    PointModel loaded = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
+    // A reload keeps the live states and values of the units that stay as
+    // they were (same name, address and size): an input that stayed on is
+    // no new event at the next reply.
+    if (TStationRec *fresh = loaded.station())
+        if (const TStationRec *old = m_model.station())
+            for (TFtuRec &u : fresh->units)
+                for (const TFtuRec &o : old->units)
+                    if (o.name == u.name && o.address == u.address && o.size == u.size) {
+                        for (size_t ch = 0; ch < u.yx.size(); ++ch) {
+                            u.yx[ch].state = o.yx[ch].state;
+                            u.yx[ch].previous = o.yx[ch].previous;
+                            u.yc[ch].value = o.yc[ch].value;
+                            u.yc[ch].lastRecorded = o.yc[ch].lastRecorded;
+                        }
+                        for (size_t ch = 0; ch < u.ym.size(); ++ch)
+                            u.ym[ch].value = o.ym[ch].value;
+                        u.lastReply = o.lastReply;
+                        u.silentSince = o.silentSince;
+                        break;
+                    }
+    m_model = std::move(loaded);
     m_dialReady = m_model.useModem && m_model.station();
     finishLoad();
     if (!leftOut.isEmpty())
