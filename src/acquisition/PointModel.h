@@ -47,6 +47,7 @@ struct TYxRec {
     uint8_t videoTrigger = 0; // 1: on a change to on, 2: on a change to off
     bool alarmEnabled = false;
     uint8_t alarmKind = 0;
+    uint8_t touchKind = 0; // 1: normally closed contact
     bool soundEnabled = false;
     int32_t soundOnPosition = 0;
     int32_t soundOffPosition = 0;

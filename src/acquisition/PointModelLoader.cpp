@@ -101,6 +101,7 @@ void LoadDigitalPoints(const Database &db, PointModel &model)
             p.videoTrigger = uint8_t(intOf(row, "AlarmLevel"));
             p.alarmEnabled = boolOf(row, "AlarmEnabled");
             p.alarmKind = uint8_t(intOf(row, "AlarmKind"));
+            p.touchKind = uint8_t(intOf(row, "TouchKind"));
             p.soundEnabled = boolOf(row, "SoundEnabled");
             p.soundOnPosition = intOf(row, "SoundOnAddress");
             p.soundOffPosition = intOf(row, "SoundOffAddress");
