@@ -68,9 +68,11 @@ public:
     void ListBox1Click();
     void Edit15Change();
 
+    // Closing is refused while a read runs.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *e) override;
-    void reject() override;
 
 private:
     QWidget *buildAnalogPage(const QString &w);
