@@ -1,5 +1,6 @@
 #include "config/ConfigStore.h"
 #include "ConfigCommands.h"
+#include "DemoPlant.h"
 #include "acquisition/PointModelLoader.h"
 #include "config/TableDump.h"
 #include "pictures/PictureFile.h"
@@ -418,4 +419,24 @@ TEST(ConfigCommand, UnitAddDeleteAndDumpThroughTheSameRules)
     EXPECT_EQ(err, "Pictures bound by position to this or a later QEL: Main.pic\n");
     EXPECT_EQ(p.column("FtuTable", "FtuName"), QStringList{"B"});
     EXPECT_EQ(p.column("YcTable", "Index"), numbers(1, 10));
+}
+
+TEST(ConfigPictures, DemoPlantWarningNamesExactlyTheAffectedPictures)
+{
+    TempPlant dir;
+    ASSERT_TRUE(scadactl::WriteDemoPlant(dir.path()).ok);
+    Database db(dir.path());
+    ASSERT_TRUE(db.open());
+    ConfigStore store(db, dir.path());
+    QStringList units;
+    for (const QVariantMap &r : db.rows(QStringLiteral("FtuTable")))
+        units << r.value("FtuName").toString();
+    ASSERT_GE(units.size(), 6);
+    // Main binds units 1-6, Pumps units 1-3, Reservoir unit 4
+    const QString head = QStringLiteral("Pictures bound by position to this or a later QEL: ");
+    EXPECT_EQ(store.pictureWarning(units[0]), head + "Main.pic, Pumps.pic, Reservoir.pic");
+    EXPECT_EQ(store.pictureWarning(units[3]), head + "Main.pic, Reservoir.pic");
+    EXPECT_EQ(store.pictureWarning(units[4]), head + "Main.pic");
+    if (units.size() > 6)
+        EXPECT_EQ(store.pictureWarning(units[6]), QString());
 }
