@@ -348,3 +348,16 @@ TEST(ConfigCommands, AcquisitionGoesOnAndTheReloadKeepsLiveStates)
     windows.MonitorAddQelCmdExecute();
     EXPECT_FALSE(rt.model().station()->units[0].yx[3].state);
 }
+
+TEST(ConfigCommands, TreeRebuildKeepsThePicturesOfStationsThatStay)
+{
+    const TreeNodes old{TreeNode{"GroupState",
+                                 {TreeNode{"Works", {TreeNode{"Picture", {TreeNode{"Main.pic", {}}}}}},
+                                  TreeNode{"Gone", {TreeNode{"Picture", {TreeNode{"Old.pic", {}}}}}}}}};
+    const TreeNodes merged = MergedPictureTree(old, {"Works", "New"});
+    ASSERT_EQ(merged.size(), 1u);
+    ASSERT_EQ(merged[0].children.size(), 2u);
+    EXPECT_EQ(merged[0].children[0], old[0].children[0]);
+    EXPECT_EQ(merged[0].children[1], (TreeNode{"New", {TreeNode{"Picture", {}}}}));
+    EXPECT_EQ(MergedPictureTree({}, {"Works"}), PictureTreeSkeleton({"Works"}));
+}

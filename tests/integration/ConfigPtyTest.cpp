@@ -5,6 +5,7 @@
 #include "SimBench.h"
 
 #include "acquisition/PointModelLoader.h"
+#include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
 #include "config/ConfigStore.h"
@@ -19,9 +20,13 @@
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
+#include <QComboBox>
+#include <QDate>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -106,4 +111,73 @@ TEST(ConfigPty, ReadBlocksListsTheProgramAndTheBlockFileKeepsIt)
     EXPECT_EQ(file[0][1].type, 14);
     EXPECT_EQ(rt.mode(), StationRuntime::ModePolling);
     EXPECT_TRUE(rt.portOpen());
+}
+
+TEST(ConfigPty, RecordingGoesOnWhileTheUnitEditorIsOpen)
+{
+    TempPlant dir;
+    QDir(dir.path()).mkpath("Table");
+    FakePrompt prompt;
+    Database db(dir.path());
+    ASSERT_TRUE(CreateDataBase(db, prompt));
+    ConfigStore store(db, dir.path());
+    StationFields st;
+    st.name = "Works";
+    store.saveStation(st, true);
+    for (int a : {1, 2}) {
+        UnitFields u;
+        u.station = "Works";
+        u.name = a == 1 ? "Pump" : "Feeder";
+        u.address = a;
+        u.type = a == 1 ? 1 : 0;
+        store.addUnit(u);
+    }
+    TDataModule1 data(db);
+
+    SimBench bench(R"({"replyDelayMs": 5, "units": [
+        {"address": 1, "size": 1, "analogMask": 0}, {"address": 2, "size": 0, "analogMask": 0}]})",
+                   dir.path());
+    QObject owner;
+    QtTimerService timers(&owner);
+    SystemClock clock;
+    SerialBytePort port;
+    StationRuntime rt(dir.path(), &db, &port, &timers, &clock, &prompt);
+    Recorder rec(rt, db, prompt, timers, clock);
+    rt.LoadPointModel();
+    ASSERT_TRUE(rt.portResult());
+    const QString yx = DailyTableName(1, QDate::currentDate());
+    auto events = [&] { return db.hasTable(yx) ? db.recordCount(yx) : 0; };
+    const auto polls = [&] { return bench.countCode(0x09); };
+
+    ASSERT_EQ(bench.sim->command("input 1 5 3 1"), "ok");
+    ASSERT_TRUE(waitFor([&] { return events() == 1; }, 5000));
+
+    ConfigEnvironment env;
+    env.programDir = dir.path();
+    env.db = &db;
+    env.data = &data;
+    env.prompt = &prompt;
+    env.runtime = &rt;
+    ConfigWindows windows(env);
+    bool recordedWhileOpen = false;
+    windows.setModalRunner([&](QDialog &d) {
+        // an input toggled while the engineer edits is recorded at once
+        EXPECT_EQ(bench.sim->command("input 2 5 1 1"), "ok");
+        recordedWhileOpen = waitFor([&] { return events() == 2; }, 5000);
+        d.findChild<QPushButton *>("BtnAdd")->click();
+        d.findChild<QLineEdit *>("Edit1")->setText("Tank");
+        d.findChild<QSpinBox *>("SpinEdit1")->setValue(3);
+        d.findChild<QSpinBox *>("SpinEdit2")->setValue(0); // not polled
+        d.findChild<QPushButton *>("BitBtn5")->click();
+        return int(QDialog::Accepted);
+    });
+    windows.MonitorAddQelCmdExecute();
+    EXPECT_TRUE(recordedWhileOpen);
+    EXPECT_EQ(rt.model().station()->units.size(), 3u);
+    EXPECT_TRUE(rt.portOpen());
+    EXPECT_EQ(rt.mode(), StationRuntime::ModePolling);
+    // both inputs stay on: the reload records no new event for them
+    const int at = polls();
+    ASSERT_TRUE(waitFor([&] { return polls() >= at + 6; }, 5000));
+    EXPECT_EQ(events(), 2);
 }
