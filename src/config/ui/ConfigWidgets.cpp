@@ -29,11 +29,16 @@ void ShowGridFields(QTableView *view, DataTable *table, const QStringList &field
         view->setColumnHidden(c, at < 0);
         if (at >= 0) {
             const QString title = titles.value(at);
-            table->setHeaderData(c, Qt::Horizontal, title.isEmpty() ? field : title);
-            const int visual = view->horizontalHeader()->visualIndex(c);
-            if (visual != at)
-                view->horizontalHeader()->moveSection(visual, at);
+            if (!title.isEmpty())
+                table->setHeaderData(c, Qt::Horizontal, title);
         }
+    }
+    // the shown fields first, in the given order
+    QHeaderView *header = view->horizontalHeader();
+    for (int i = 0; i < fields.size(); ++i) {
+        const int c = table->record().indexOf(fields[i]);
+        if (c >= 0 && header->visualIndex(c) != i)
+            header->moveSection(header->visualIndex(c), i);
     }
 }
 

@@ -14,7 +14,7 @@ class DataTable;
 
 QPushButton *NamedButton(const QString &objectName, const QString &caption, QWidget *parent);
 // A grid over table showing fields (in this order) with the given titles
-// (an empty title keeps the field name); one row selected at a time.
+// (an empty title keeps the header as it is); one row selected at a time.
 QTableView *DataGrid(const QString &objectName, DataTable *table, const QStringList &fields, const QStringList &titles,
                      QWidget *parent);
 // Shows only `fields` of the view's table, in this order.

@@ -345,7 +345,9 @@ void TFormDingYiFtu::refreshGrid(bool analog)
     t->open();
     grid->setModel(nullptr);
     grid->setModel(t);
-    ShowGridFields(grid, t, analog ? kYcFields : kYxFields, {});
+    QStringList titles = analog ? kYcFields : kYxFields;
+    titles[analog ? 1 : 2] = QStringLiteral("%1 Name").arg(m_store.texts().unitWord);
+    ShowGridFields(grid, t, analog ? kYcFields : kYxFields, titles);
 }
 
 void TFormDingYiFtu::filterPoints(bool analog)

@@ -27,6 +27,9 @@ template <typename W> W *named(W *w, const char *name)
     return w;
 }
 
+const QStringList kFtuGridFields{"Station",      "FtuName", "Describe", "Mark",  "FtuAddress",
+                                 "ProtocolType", "YcNum",   "YxNum",    "DdNum", "Enabled"};
+
 } // namespace
 
 TFormZengJianFtu::TFormZengJianFtu(Database &db, TDataModule1 &data, Prompt &prompt, const QString &programDir,
@@ -48,12 +51,9 @@ TFormZengJianFtu::TFormZengJianFtu(Database &db, TDataModule1 &data, Prompt &pro
     stationRow->addWidget(m_station, 1);
     lv->addLayout(stationRow);
     const QString w = unitWord;
-    m_grid = DataGrid(
-        QStringLiteral("DBGrid1"), m_data.FtuTable,
-        {"Station", "FtuName", "Describe", "Mark", "FtuAddress", "ProtocolType", "YcNum", "YxNum", "DdNum", "Enabled"},
-        {"Station", w, "Describe", "Mark", QStringLiteral("%1 Address").arg(w), "ProtocolType", "YcNum", "YxNum",
-         "YmNum", "Enable"},
-        list);
+    m_gridTitles = QStringList{"Station",      w,       "Describe", "Mark",  QStringLiteral("%1 Address").arg(w),
+                               "ProtocolType", "YcNum", "YxNum",    "YmNum", "Enable"};
+    m_grid = DataGrid(QStringLiteral("DBGrid1"), m_data.FtuTable, kFtuGridFields, m_gridTitles, list);
     lv->addWidget(m_grid, 1);
     auto *buttons = new QHBoxLayout;
     m_btnAdd = NamedButton(QStringLiteral("BtnAdd"), QStringLiteral("Add"), list);
@@ -171,10 +171,7 @@ void TFormZengJianFtu::refreshGrid()
     m_data.FtuTable->open();
     m_grid->setModel(nullptr);
     m_grid->setModel(m_data.FtuTable);
-    ShowGridFields(
-        m_grid, m_data.FtuTable,
-        {"Station", "FtuName", "Describe", "Mark", "FtuAddress", "ProtocolType", "YcNum", "YxNum", "DdNum", "Enabled"},
-        {});
+    ShowGridFields(m_grid, m_data.FtuTable, kFtuGridFields, m_gridTitles);
 }
 
 void TFormZengJianFtu::showList()

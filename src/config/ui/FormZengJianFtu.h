@@ -64,6 +64,7 @@ private:
     bool m_changed = false;
     int m_loadedAddress = -1;
     QString m_clicked;
+    QStringList m_gridTitles;
 
     QStackedWidget *m_pages;
     QComboBox *m_station;
