@@ -137,6 +137,7 @@ void ConfigWindows::MonitorDesignStationCmdExecute()
     if (!usable())
         return;
     TFormChangZhan *form = stationForm();
+    form->FormShow();
     const int result = runModal(*form);
     // every ending: the model as the tables now stand, the port open again
     if (result == QDialog::Accepted || form->changed())

@@ -125,12 +125,18 @@ TFormZengJianFtu::TFormZengJianFtu(Database &db, TDataModule1 &data, Prompt &pro
 
 TFormZengJianFtu::~TFormZengJianFtu()
 {
-    m_data.FtuTable->close();
+    closeTables();
+}
+
+void TFormZengJianFtu::closeTables()
+{
+    for (DataTable *t : {m_data.FtuTable, m_data.YcTable, m_data.YxTable, m_data.YmTable})
+        t->close();
 }
 
 void TFormZengJianFtu::closeEvent(QCloseEvent *e)
 {
-    m_data.FtuTable->close();
+    closeTables();
     QDialog::closeEvent(e);
 }
 

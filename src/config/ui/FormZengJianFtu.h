@@ -53,6 +53,7 @@ private:
     UnitFields fields() const;
     void showList();
     void refreshGrid();
+    void closeTables();
     void forgetClicked();
     QWidget *fieldWidget(const QString &field) const;
 
