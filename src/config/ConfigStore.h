@@ -164,8 +164,8 @@ public:
     bool unitAddressExists(int address, const QString &except = {}) const;
     // The checks of a save in their order; throws ConfigRefusal.
     void checkUnit(const UnitFields &f, bool add, const QString &original = {}) const;
-    // Appends the unit row and its point rows (Part of the unit dialog's
-    // "OK"); the block file gets an empty list at the unit's position.
+    // Appends the unit row and its point rows (what the unit dialog's
+    // "OK" does); the block file gets an empty list at the unit's position.
     void addUnit(const UnitFields &f);
     // Changes the unit row of `original` (its name and type stay).
     void modifyUnit(const QString &original, const UnitFields &f);
