@@ -114,4 +114,29 @@ void DecodeAnalog(TFtuRec &unit, const uint8_t *frame)
     }
 }
 
+void CarryLiveStates(PointModel &fresh, const PointModel &old)
+{
+    TStationRec *now = fresh.station();
+    const TStationRec *before = old.station();
+    if (!now || !before)
+        return;
+    for (TFtuRec &u : now->units)
+        for (const TFtuRec &o : before->units)
+            if (o.name == u.name && o.address == u.address && o.size == u.size) {
+                for (size_t ch = 0; ch < u.yx.size(); ++ch) {
+                    u.yx[ch].state = o.yx[ch].state;
+                    u.yx[ch].previous = o.yx[ch].previous;
+                }
+                for (size_t ch = 0; ch < u.yc.size(); ++ch) {
+                    u.yc[ch].value = o.yc[ch].value;
+                    u.yc[ch].lastRecorded = o.yc[ch].lastRecorded;
+                }
+                for (size_t ch = 0; ch < u.ym.size(); ++ch)
+                    u.ym[ch].value = o.ym[ch].value;
+                u.lastReply = o.lastReply;
+                u.silentSince = o.silentSince;
+                break;
+            }
+}
+
 } // namespace scada

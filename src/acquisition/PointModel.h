@@ -47,6 +47,7 @@ struct TYxRec {
     uint8_t videoTrigger = 0; // 1: on a change to on, 2: on a change to off
     bool alarmEnabled = false;
     uint8_t alarmKind = 0;
+    uint8_t touchKind = 0; // 1: normally closed contact
     bool soundEnabled = false;
     int32_t soundOnPosition = 0;
     int32_t soundOffPosition = 0;
@@ -151,5 +152,10 @@ QByteArray EncodeBlocksFile(const std::vector<TBlocks> &lists);
 // Digital and analog decoding of a data reply into a unit record.
 void DecodeDigital(TFtuRec &unit, uint8_t b5, uint8_t b6, uint8_t b19);
 void DecodeAnalog(TFtuRec &unit, const uint8_t *frame);
+
+// A reload keeps the live states and values of the units that stay as they
+// were (same name, address and size), so that an input that stayed on is no
+// new event at the next reply: copies them from the old model into the fresh one.
+void CarryLiveStates(PointModel &fresh, const PointModel &old);
 
 } // namespace scada

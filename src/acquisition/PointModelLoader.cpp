@@ -101,6 +101,7 @@ void LoadDigitalPoints(const Database &db, PointModel &model)
             p.videoTrigger = uint8_t(intOf(row, "AlarmLevel"));
             p.alarmEnabled = boolOf(row, "AlarmEnabled");
             p.alarmKind = uint8_t(intOf(row, "AlarmKind"));
+            p.touchKind = uint8_t(intOf(row, "TouchKind"));
             p.soundEnabled = boolOf(row, "SoundEnabled");
             p.soundOnPosition = intOf(row, "SoundOnAddress");
             p.soundOffPosition = intOf(row, "SoundOffAddress");
@@ -185,6 +186,7 @@ PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QSt
     LoadPulsePoints(db, model);
     LoadVariables(db, model);
     model.blocks = LoadBlocksFile(programDir, st.units.size());
+    model.blocks.resize(st.units.size()); // one list per unit
     return model;
 }
 

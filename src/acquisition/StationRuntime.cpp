@@ -57,7 +57,9 @@ void StationRuntime::SaveBlocks()
 void StationRuntime::LoadPointModel()
 {
     QStringList leftOut;
-    m_model = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
+    PointModel loaded = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
+    CarryLiveStates(loaded, m_model);
+    m_model = std::move(loaded);
     m_link.setDialReady(m_model.useModem && m_model.station());
     finishLoad();
     if (!leftOut.isEmpty())

@@ -89,6 +89,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     createPicture();
     m_pictureRuntime->setRemoteControl(&m_plant->control->remote());
     m_pictureRuntime->setBlockProgram(&m_plant->control->blocks());
+    createConfigWindows();
     // 11. The user file, the rights of nobody, unit-word captions (the save
     //     period and the picture-sound flag live with the point model and
     //     the sound window).
@@ -107,6 +108,7 @@ TMainForm::~TMainForm()
     delete m_playSoundForm;
     m_playSoundForm = nullptr;
     m_pictureSoundPlayer.reset();
+    m_config.reset();
     m_picture.reset();
     m_pictureRuntime.reset();
     m_plant.reset();
@@ -506,6 +508,29 @@ void TMainForm::createPicture()
             return;
         m_pictureRuntime->RefreshPicture(unit);
     });
+}
+
+void TMainForm::createConfigWindows()
+{
+    ConfigEnvironment env;
+    env.window = this;
+    env.programDir = m_programDir;
+    env.unitWord = m_unitWord;
+    env.db = m_plant->db.get();
+    env.data = m_plant->dataModule.get();
+    env.prompt = &m_prompt;
+    env.runtime = m_plant->runtime.get();
+    env.control = m_plant->control.get();
+    env.tree = m_tree;
+    env.pictures = m_pictureRuntime.get();
+    m_config = std::make_unique<ConfigWindows>(env);
+    m_config->connectPictureRuntime();
+    m_commands->connectCommand(QStringLiteral("MonitorDesignStationCmd"), this,
+                               [this] { m_config->MonitorDesignStationCmdExecute(); });
+    m_commands->connectCommand(QStringLiteral("MonitorAddQelCmd"), this,
+                               [this] { m_config->MonitorAddQelCmdExecute(); });
+    m_commands->connectCommand(QStringLiteral("MonitorDesignQelCmd"), this,
+                               [this] { m_config->MonitorDesignQelCmdExecute(); });
 }
 
 void TMainForm::showRecordFailure(const QString &text)

@@ -8,6 +8,7 @@
 #include "acquisition/ui/ControlCommands.h"
 #include "acquisition/ui/PlaySoundForm.h"
 #include "app/PlantServices.h"
+#include "config/ui/ConfigWindows.h"
 #include "pictures/ui/LivePicture.h"
 #include "pictures/ui/PictureRuntime.h"
 #include "pictures/ui/PictureSoundAdapter.h"
@@ -70,6 +71,12 @@ public:
     ControlCommands &control() { return *m_plant->control; }
     AlarmSound &alarmSound() { return *m_plant->alarmSound; }
     PictureTreeView &pictureTree() { return *m_tree; }
+    // The configuration commands and the point property views.
+    ConfigWindows &configWindows() { return *m_config; }
+    void onPopShuXin() { m_config->onPopShuXin(); }
+    void PopYxShuXinClick() { m_config->PopYxShuXinClick(); }
+    void PopYmPropertyClick() { m_config->PopYmPropertyClick(); }
+    void YcShuXingClick() { m_config->YcShuXingClick(); }
     // Errors the window reports without stopping (a missing picture tree
     // file): main() hands them to the program-wide exception handler.
     // Opens a link or file in the desktop's default application; replaceable
@@ -117,6 +124,7 @@ private:
     void createTimers();
     void connectRuntime();
     void createPicture();
+    void createConfigWindows();
     void connectRecording();
     void connectControl();
     void reportError(const std::exception &e);
@@ -177,6 +185,7 @@ private:
     QScrollArea *m_scrollBox = nullptr;
     std::unique_ptr<LivePicture> m_picture;
     std::unique_ptr<PictureRuntime> m_pictureRuntime;
+    std::unique_ptr<ConfigWindows> m_config;
     std::function<void(const std::exception &)> m_reportError;
     QPlainTextEdit *m_memoComm = nullptr;
     QWidget *m_panel2 = nullptr;

@@ -1,10 +1,12 @@
 #include "app/MainForm.h"
+#include "acquisition/StationRuntime.h"
 #include "common/Errors.h"
 #include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -275,4 +277,19 @@ TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutH
     QCoreApplication::processEvents();
     EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 1);
     EXPECT_EQ(prompt.shown.size(), promptsBefore);
+}
+
+TEST_F(FormFixture, ConfigurationCommandsOpenTheirDialogsAndPollingStaysOn)
+{
+    QStringList opened;
+    form->configWindows().setModalRunner([&](QDialog &d) {
+        opened << d.objectName() + (form->runtime().mode() == StationRuntime::ModePolling ? "+" : "-");
+        return int(QDialog::Rejected);
+    });
+    for (const char *n : {"MonitorDesignStationCmd", "MonitorAddQelCmd", "MonitorDesignQelCmd"}) {
+        act(n)->setEnabled(true);
+        act(n)->trigger();
+    }
+    EXPECT_EQ(opened, (QStringList{"FormChangZhan+", "FormZengJianFtu+", "FormDingYiFtu+"}));
+    EXPECT_EQ(form->runtime().mode(), StationRuntime::ModePolling);
 }
