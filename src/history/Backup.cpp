@@ -378,7 +378,7 @@ void TFormbackupdda::plan(Run &run)
     }
 }
 
-bool TFormbackupdda::copyChunk(Run &run)
+qint64 TFormbackupdda::copyChunk(Run &run, int limit)
 {
     const Item &item = run.items[run.pos];
     const QString sourceKey = item.source.toLower();
@@ -386,7 +386,7 @@ bool TFormbackupdda::copyChunk(Run &run)
     if (!m_db.hasTable(item.source)) {
         // A day that vanished (dropped by hand) has nothing left to copy.
         ++run.pos;
-        return false;
+        return 0;
     }
     if (!run.nextIndex.contains(targetKey)) {
         QSqlQuery q = m_db.exec(
@@ -410,7 +410,7 @@ bool TFormbackupdda::copyChunk(Run &run)
     QSqlQuery range = m_db.exec(QStringLiteral("SELECT count(*), max(\"Index\") FROM (SELECT \"Index\" FROM %1 "
                                                "WHERE \"Index\" > ? ORDER BY \"Index\" LIMIT ?)")
                                     .arg(srcName),
-                                {last, ChunkRows});
+                                {last, limit});
     range.next();
     const qint64 n = range.value(0).toLongLong();
     const qint64 top = n > 0 ? range.value(1).toLongLong() : last;
@@ -422,14 +422,14 @@ bool TFormbackupdda::copyChunk(Run &run)
             QStringLiteral("INSERT INTO %1 (\"Index\"%2) SELECT ? + row_number() OVER (ORDER BY \"Index\")%2 FROM "
                            "(SELECT * FROM %3 WHERE \"Index\" > ? ORDER BY \"Index\" LIMIT ?) ORDER BY \"Index\"")
                 .arg(dstName, cols.isEmpty() ? QString() : QLatin1String(", ") + colList, srcName),
-            {next - 1, last, ChunkRows});
+            {next - 1, last, limit});
         if (ins.numRowsAffected() != n)
             throw EDBEngineError(QStringLiteral("Backup of %1 into %2 wrote %3 of %4 rows")
                                      .arg(item.source, item.target)
                                      .arg(ins.numRowsAffected())
                                      .arg(n));
     }
-    const bool complete = n < ChunkRows;
+    const bool complete = n < limit;
     m_db.exec(QStringLiteral("UPDATE \"BackupProgress\" SET \"TargetTable\" = ?, \"LastIndex\" = ?, \"Finished\" = ? "
                              "WHERE \"SourceTable\" = ?"),
               {item.target, top, (complete && dayEnded) ? 1 : 0, item.source});
@@ -442,7 +442,7 @@ bool TFormbackupdda::copyChunk(Run &run)
     noteTouched(item.target, item.day.year(), item.day.month(), item.kind, n);
     if (complete)
         ++run.pos;
-    return n > 0;
+    return n;
 }
 
 void TFormbackupdda::planMonthFiles(Run &run)
@@ -492,8 +492,8 @@ bool TFormbackupdda::monthFileSlice(Run &run)
         const QString dir = QFileInfo(job.tmpPath).absolutePath();
         if (!QDir().mkpath(dir))
             throw EFCreateError(QStringLiteral("Cannot create ") + QDir::toNativeSeparators(dir));
-        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                      QStringLiteral("-shm")})
+        for (const QString &suffix :
+             {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(job.tmpPath + suffix);
         QFile touch(job.tmpPath);
         if (!touch.open(QIODevice::WriteOnly))
@@ -591,8 +591,11 @@ bool TFormbackupdda::advance(Run &run)
     }
     QElapsedTimer budget;
     budget.start();
+    // At most ChunkRows rows a tick, in one transaction per day touched.
+    int rows = ChunkRows;
     while (run.pos < run.items.size()) {
-        if (copyChunk(run) || budget.elapsed() >= kTickBudgetMs)
+        rows -= int(copyChunk(run, rows));
+        if (rows <= 0 || budget.elapsed() >= kTickBudgetMs)
             return true;
     }
     if (!run.filesPlanned) {

@@ -63,7 +63,7 @@ QString MonthFileName(int year, int month);
 
 // One monthly table a run has touched.
 struct BackupTableResult {
-    QString table;       // e.g. "Yx202402"
+    QString table;        // e.g. "Yx202402"
     qint64 copiedNow = 0; // rows copied by the runs since clearResults()
     qint64 rowsInTable = 0;
 };
@@ -130,7 +130,7 @@ private:
     bool queue(Scope scope, int year = 0, int month = 0);
     void plan(Run &run);
     bool advance(Run &run);
-    bool copyChunk(Run &run);
+    qint64 copyChunk(Run &run, int limit);
     bool monthFileSlice(Run &run);
     void planMonthFiles(Run &run);
     void report(const ScadaError &e);

@@ -184,9 +184,10 @@ QString BackupProgressTableName()
 
 QString BackupProgressCreateSql()
 {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"BackupProgress\" (\"SourceTable\" TEXT PRIMARY KEY COLLATE NOCASE, "
-                          "\"TargetTable\" TEXT NOT NULL, \"LastIndex\" INTEGER NOT NULL DEFAULT 0, "
-                          "\"Finished\" INTEGER NOT NULL DEFAULT 0)");
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"BackupProgress\" (\"SourceTable\" TEXT PRIMARY KEY COLLATE NOCASE, "
+        "\"TargetTable\" TEXT NOT NULL, \"LastIndex\" INTEGER NOT NULL DEFAULT 0, "
+        "\"Finished\" INTEGER NOT NULL DEFAULT 0)");
 }
 
 QString SqlTypeOf(const FieldDef &field)
