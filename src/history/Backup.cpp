@@ -669,6 +669,11 @@ QList<BackupTableResult> TFormbackupdda::tableResults() const
     return out;
 }
 
+void TFormbackupdda::cancel()
+{
+    m_run.reset();
+}
+
 void TFormbackupdda::clearResults()
 {
     m_results.clear();

@@ -91,6 +91,8 @@ public:
     bool startAll();
     bool startMonth(int year, int month);
     bool running() const { return m_run != nullptr; }
+    // Drops the queued or running run; what it committed stays.
+    void cancel();
 
     // Creates this month's Yx and Yc tables when missing.
     void EnsureMonthTables();

@@ -1,4 +1,5 @@
 // scadactl: the command-line companion of the system.
+#include "BackupCommands.h"
 #include "DemoPlant.h"
 #include "PicCommands.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "backup")
+        return scada::ctl::RunBackup(args.mid(1), out, err);
     if (args.size() >= 2 && args.first() == "demo-plant") {
         int units = 0;
         bool fresh = false;
@@ -41,6 +44,7 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
-           "       scadactl demo-plant DIR [--units N] [--fresh]\n";
+           "       scadactl demo-plant DIR [--units N] [--fresh]\n"
+           "       scadactl backup DIR [--month YYYY-MM]\n";
     return 2;
 }
