@@ -91,7 +91,7 @@ bool IsValidUserText(const QString &text)
     if (!IsStorableUserField(text))
         return false;
     QStringEncoder gbk("GBK");
-    (void)gbk.encode(text);
+    const QByteArray bytes = gbk.encode(text);
     return !gbk.hasError();
 }
 

@@ -62,7 +62,10 @@ TFormUserAppend::TFormUserAppend(TUserList &users, const QString &programDir, Pr
 
     connect(UserEdit, &QLineEdit::textChanged, this, &TFormUserAppend::UserEditChange);
     connect(PassEdit, &QLineEdit::textChanged, this, &TFormUserAppend::updateApply);
-    connect(ConEdit, &QLineEdit::textEdited, this, [this] { m_confirmTyped = true; });
+    connect(ConEdit, &QLineEdit::textEdited, this, [this] {
+        m_confirmTyped = true;
+        ConEditChange();
+    });
     connect(ConEdit, &QLineEdit::textChanged, this, &TFormUserAppend::ConEditChange);
     connect(UserEdit, &QLineEdit::returnPressed, this, [this] {
         if (PassEdit->isEnabled())
