@@ -23,7 +23,7 @@ namespace scada {
 
 namespace {
 
-constexpr int kFileChunkRows = 20000;
+constexpr int kFileChunkRows = 10000;
 // A day (a month) is complete for the first run that starts this long after it ended.
 constexpr int kSettleSeconds = 300;
 // Work done in one tick at most, besides the one chunk that wrote rows.
@@ -378,7 +378,7 @@ void TFormbackupdda::plan(Run &run)
     }
 }
 
-qint64 TFormbackupdda::copyChunk(Run &run, int limit)
+qint64 TFormbackupdda::CopyHistoryRecords(Run &run, int limit)
 {
     const Item &item = run.items[run.pos];
     const QString sourceKey = item.source.toLower();
@@ -594,7 +594,7 @@ bool TFormbackupdda::advance(Run &run)
     // At most ChunkRows rows a tick, in one transaction per day touched.
     int rows = ChunkRows;
     while (run.pos < run.items.size()) {
-        rows -= int(copyChunk(run, rows));
+        rows -= int(CopyHistoryRecords(run, rows));
         if (rows <= 0 || budget.elapsed() >= kTickBudgetMs)
             return true;
     }

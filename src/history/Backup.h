@@ -132,7 +132,9 @@ private:
     bool queue(Scope scope, int year = 0, int month = 0);
     void plan(Run &run);
     bool advance(Run &run);
-    qint64 copyChunk(Run &run, int limit);
+    // Copies the next rows (at most limit) of the run's current day into its
+    // monthly table, with the day's progress, in one transaction.
+    qint64 CopyHistoryRecords(Run &run, int limit);
     bool monthFileSlice(Run &run);
     void planMonthFiles(Run &run);
     void report(const ScadaError &e);
