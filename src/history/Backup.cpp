@@ -28,6 +28,9 @@ constexpr int kFileChunkRows = 10000;
 constexpr int kSettleSeconds = 300;
 // Work done in one tick at most, besides the one chunk that wrote rows.
 constexpr int kTickBudgetMs = 20;
+// How long a tick waits for another process's write lock: the tick runs on
+// the thread that polls, and a run that cannot write now is retried later.
+constexpr int kTickLockWaitMs = 50;
 
 const char *const kPrefixes[2] = {"Yx", "Yc"};
 
@@ -620,7 +623,19 @@ bool TFormbackupdda::step()
     // The recorder shares the connection: never interleave with its transaction.
     if (m_db.inTransaction())
         return true;
+    struct LockWait {
+        Database &db;
+        int old;
+        ~LockWait()
+        {
+            try {
+                db.setBusyTimeout(old);
+            } catch (...) {
+            }
+        }
+    } wait{m_db, m_db.busyTimeout()};
     try {
+        m_db.setBusyTimeout(kTickLockWaitMs);
         if (advance(*m_run))
             return true;
         m_run.reset();

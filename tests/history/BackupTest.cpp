@@ -332,3 +332,31 @@ TEST(BackupMonthFile, EqualsTheMonthlyTablesAndReplacesALeftover)
     EXPECT_TRUE(backup.filesWritten().size() == 1);
     EXPECT_EQ(p.plant.read(MonthFileName(2024, 2)), before);
 }
+
+TEST(BackupFailure, AnotherWritersLockFailsTheRunWhichIsRetriedLater)
+{
+    BackupPlant p;
+    p.add(1, QDate(2024, 3, 9), 10);
+    ManualScheduler sched(at(2024, 3, 10, 9, 59, 59));
+    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    Reports reports;
+    reports.install(backup);
+    sched.advance(500);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-writer");
+        other.setDatabaseName(p.db->filePath());
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+        sched.advance(sched.now().msecsTo(at(2024, 3, 10, 10, 0, 1)));
+        EXPECT_EQ(reports.texts.size(), 1);
+        EXPECT_EQ(p.db->busyTimeout(), 5000); // the connection's own wait is back
+        ASSERT_TRUE(lock.exec("ROLLBACK"));
+        lock = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-writer");
+    sched.advance(sched.now().msecsTo(at(2024, 3, 10, 10, 0, 46)));
+    EXPECT_EQ(reports.texts.size(), 1);
+    p.expectExactCopy(1, 2024, 3);
+}
