@@ -571,6 +571,10 @@ void TMainForm::connectCommands()
     m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this,
                                [this] { UserLoginCmd(this, this, m_programDir, m_prompt, m_users); });
     m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] { UserLogoutCmd(this); });
+    m_commands->connectCommand(QStringLiteral("UserManageCmd"), this,
+                               [this] { UserManageCmd(this, m_programDir, m_prompt, m_users); });
+    m_commands->connectCommand(QStringLiteral("UserModifyMangerCmd"), this,
+                               [this] { UserModifyMangerCmd(this, m_programDir, m_prompt, m_users); });
 
     connect(action("ToolsSystemItem"), &QAction::toggled, m_toolBarXiTong, &QWidget::setVisible);
     connect(action("ToolsMointorItem"), &QAction::toggled, m_toolBarCeKong, &QWidget::setVisible);

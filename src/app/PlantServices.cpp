@@ -38,10 +38,14 @@ PlantServices::PlantServices(const QString &programDir, Prompt &prompt, TimerSer
     recorder->setVideoLink(&videoLink);
     // Switching, parameter writes, block programs, batch control.
     control = std::make_unique<ControlCommands>(window, *runtime, timers, clock, prompt, *db, programDir);
+    // The background backup of the history, closing past months at once.
+    if (databaseProblem.isEmpty())
+        backup = std::make_unique<TFormbackupdda>(*db, clock, programDir, nullptr, window);
 }
 
 PlantServices::~PlantServices()
 {
+    backup.reset();
     control.reset();
     commErrorLog.reset();
     recorder.reset();

@@ -9,6 +9,7 @@
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
+#include "history/Backup.h"
 #include "platform/SerialBytePort.h"
 #include "platform/TimerService.h"
 #include "platform/VideoCaptureLink.h"
@@ -50,6 +51,9 @@ struct PlantServices {
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CommErrorLog> commErrorLog;
     std::unique_ptr<ControlCommands> control;
+    // The monthly history backup, on its own 100 ms Timer1 (not the main
+    // window's); absent when the database cannot be used.
+    std::unique_ptr<TFormbackupdda> backup;
 };
 
 } // namespace scada

@@ -177,6 +177,19 @@ QString MonthlyBackupTableName(const QString &prefix, int year, int month)
     return prefix + QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
 }
 
+QString BackupProgressTableName()
+{
+    return QStringLiteral("BackupProgress");
+}
+
+QString BackupProgressCreateSql()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"BackupProgress\" (\"SourceTable\" TEXT PRIMARY KEY COLLATE NOCASE, "
+        "\"TargetTable\" TEXT NOT NULL, \"LastIndex\" INTEGER NOT NULL DEFAULT 0, "
+        "\"Finished\" INTEGER NOT NULL DEFAULT 0)");
+}
+
 QString SqlTypeOf(const FieldDef &field)
 {
     switch (field.type) {

@@ -49,6 +49,14 @@ TableDef BackupTableDef(const QString &name);
 // prefix + yyyy + MM.
 QString MonthlyBackupTableName(const QString &prefix, int year, int month);
 
+// The monthly backup's progress, one row per daily source table:
+// SourceTable (key, the daily table's name as the database lists it, e.g.
+// "YX20240301"), TargetTable (the monthly table it goes to), LastIndex (the
+// highest source "Index" copied) and Finished (1 once the day is complete;
+// a purge leaves daily tables alone until then).
+QString BackupProgressTableName();
+QString BackupProgressCreateSql();
+
 // SQL type text of a field, e.g. TEXT(20), SMALLINT, INTEGER, REAL, DATE,
 // TIME, BOOLEAN; and back (an unknown text gives Untyped).
 QString SqlTypeOf(const FieldDef &field);

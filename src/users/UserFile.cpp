@@ -1,5 +1,7 @@
 #include "users/UserFile.h"
 
+#include <QStringEncoder>
+
 #include "common/Cp936.h"
 #include "common/IniFile.h"
 #include "platform/Prompt.h"
@@ -82,6 +84,15 @@ std::optional<Tuserinfo> ParseUserLine(const QString &line)
 bool IsStorableUserField(const QString &text)
 {
     return !text.contains(kUserMark) && !text.contains(kTypeMark) && !text.contains(u'\r') && !text.contains(u'\n');
+}
+
+bool IsValidUserText(const QString &text)
+{
+    if (!IsStorableUserField(text))
+        return false;
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = gbk.encode(text);
+    return !gbk.hasError();
 }
 
 bool ReadUserFileLines(const QString &programDir, QStringList &lines)

@@ -61,6 +61,11 @@ std::optional<Tuserinfo> ParseUserLine(const QString &line);
 // no "#U#", "#T#", CR or LF in it.
 bool IsStorableUserField(const QString &text);
 
+// A name or password the maintenance dialogs accept: storable (above) and
+// made only of characters that code page 936 can write (others would be
+// saved as "?" and never match again).
+bool IsValidUserText(const QString &text);
+
 // The lines of Users.paw (split at CR LF, LF or CR; a final line end adds no
 // empty line). false when the file is missing or cannot be read.
 bool ReadUserFileLines(const QString &programDir, QStringList &lines);

@@ -1,4 +1,5 @@
 // scadactl: the command-line companion of the system.
+#include "BackupCommands.h"
 #include "ConfigCommands.h"
 #include "DemoPlant.h"
 #include "PicCommands.h"
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
         return scada::ctl::RunPic(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "config")
         return scada::ctl::RunConfig(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "backup")
+        return scada::ctl::RunBackup(args.mid(1), out, err);
     if (args.size() >= 2 && args.first() == "demo-plant") {
         int units = 0;
         bool fresh = false;
@@ -45,6 +48,7 @@ int main(int argc, char **argv)
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
-           "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n";
+           "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
+           "       scadactl backup DIR [--month YYYY-MM]\n";
     return 2;
 }

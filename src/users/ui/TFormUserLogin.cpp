@@ -66,6 +66,11 @@ TFormUserLogin::TFormUserLogin(TUserList &users, const QString &programDir, Prom
     connect(btApply, &QPushButton::clicked, this, &TFormUserLogin::btApplyClick);
     connect(btCancel, &QPushButton::clicked, this, &TFormUserLogin::btCancelClick);
 
+    for (const Tuserinfo &u : std::as_const(m_users))
+        if (u.Active) {
+            m_previous = u;
+            break;
+        }
     LoadUserList(m_programDir, m_users, m_prompt);
 }
 
@@ -115,6 +120,16 @@ void TFormUserLogin::done(int result)
 {
     if (!m_mayClose)
         return;
+    if (result != QDialog::Accepted && m_previous) {
+        // No login: whoever was logged in stays so (the rights did not change).
+        for (Tuserinfo &u : m_users)
+            u.Active = false;
+        for (Tuserinfo &u : m_users)
+            if (u.UserName == m_previous->UserName && u.UserType == m_previous->UserType) {
+                u.Active = true;
+                break;
+            }
+    }
     QDialog::done(result);
 }
 

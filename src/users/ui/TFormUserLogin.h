@@ -54,6 +54,9 @@ private:
     bool m_mayClose = false;
     QString m_userName;
     QString m_userType;
+    // The user logged in before the dialog opened, restored when it ends
+    // without a login.
+    std::optional<Tuserinfo> m_previous;
 };
 
 } // namespace scada

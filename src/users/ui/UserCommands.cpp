@@ -2,6 +2,8 @@
 
 #include "users/UserRights.h"
 #include "users/ui/TFormUserLogin.h"
+#include "users/ui/TFormUserManage.h"
+#include "users/ui/TFormUserModifybyself.h"
 
 namespace scada {
 
@@ -12,6 +14,18 @@ bool UserLoginCmd(QWidget *parent, QObject *rightsRoot, const QString &programDi
         return false;
     ApplyUserRights(rightsRoot, form.loggedInType());
     return true;
+}
+
+void UserManageCmd(QWidget *parent, const QString &programDir, Prompt &prompt, TUserList &users)
+{
+    TFormUserManage form(users, programDir, prompt, parent);
+    form.exec();
+}
+
+void UserModifyMangerCmd(QWidget *parent, const QString &programDir, Prompt &prompt, TUserList &users)
+{
+    TFormUserModifybyself form(users, programDir, prompt, -1, parent);
+    form.exec();
 }
 
 void UserLogoutCmd(QObject *rightsRoot)
