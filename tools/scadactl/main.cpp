@@ -1,5 +1,6 @@
 // scadactl: the command-line companion of the system.
 #include "DemoPlant.h"
+#include "HistoryCommands.h"
 #include "PicCommands.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
+    if (!args.isEmpty() && (args.first() == "soe" || args.first() == "yc"))
+        return (args.first() == "soe" ? scada::ctl::RunSoe : scada::ctl::RunYc)(args.mid(1), out, err);
     if (args.size() >= 2 && args.first() == "demo-plant") {
         int units = 0;
         bool fresh = false;
@@ -41,6 +44,7 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
-           "       scadactl demo-plant DIR [--units N] [--fresh]\n";
+           "       scadactl demo-plant DIR [--units N] [--fresh]\n"
+           "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] ...\n";
     return 2;
 }
