@@ -242,9 +242,15 @@ QStringList HistoryQuery::run(const QueryWindow &window, const std::function<His
 
 void HistoryQuery::copyInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window)
 {
+    // SQLite reads a double-quoted name that is no column as a text value:
+    // a table that lacks a field is refused here rather than read wrongly.
+    const TableDef source = m_db.layout(table);
     QStringList quoted;
-    for (const QString &f : fields())
+    for (const QString &f : fields()) {
+        if (source.fieldIndex(f) < 0)
+            throw EDBEngineError(QStringLiteral("Table %1 has no field %2").arg(StripDbSuffix(table), f));
         quoted << QuoteIdentifier(f);
+    }
     const QString list = quoted.join(QLatin1String(", "));
     QString text = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4")
                        .arg(qualifiedTarget(), list, QuoteIdentifier(StripDbSuffix(table)), windowTerm());

@@ -171,7 +171,6 @@ bool EventAlarmIsOff(Database &db, qint64 resultRowId, const QString &target = Q
 // Sets AlarmOn false on the result row and on the event it came from: the
 // record of the daily table of its Riqi with the same Index, Point and
 // Shijian. Throws EDBEngineError on a database failure.
-AlarmOffResult SwitchEventAlarmOff(Database &db, qint64 resultRowId,
-                                   const QString &target = QStringLiteral("tempyx"));
+AlarmOffResult SwitchEventAlarmOff(Database &db, qint64 resultRowId, const QString &target = QStringLiteral("tempyx"));
 
 } // namespace scada

@@ -58,6 +58,10 @@ PurgeTableResult RecordPurge::PurgeTable(const QString &tableName, PurgeType typ
     if (!def.isValid())
         throw EDBEngineError(QStringLiteral("Table does not exist: ") + StripDbSuffix(tableName));
     const QString table = def.name; // as stored
+    // A double-quoted name that is no column would read as a text value.
+    for (const char *field : {"Index", "Riqi", "Days", "AlarmOn"})
+        if (def.fieldIndex(QString::fromLatin1(field)) < 0)
+            throw EDBEngineError(QStringLiteral("Table %1 has no field %2").arg(table, QString::fromLatin1(field)));
     r.table = table;
     if (BackupPending(table)) {
         r.skipped = true;
@@ -81,8 +85,8 @@ PurgeTableResult RecordPurge::PurgeTable(const QString &tableName, PurgeType typ
                       quoted);
         if (q.next()) {
             const qint64 n = q.value(0).toLongLong();
-            renumber = n > 0 && !(q.value(1).toLongLong() == 1 && q.value(2).toLongLong() == n &&
-                                  q.value(3).toLongLong() == n);
+            renumber = n > 0 &&
+                       !(q.value(1).toLongLong() == 1 && q.value(2).toLongLong() == n && q.value(3).toLongLong() == n);
         }
     }
 
@@ -116,10 +120,10 @@ PurgeTableResult RecordPurge::PurgeTable(const QString &tableName, PurgeType typ
                            ? QStringLiteral("row_number() OVER (ORDER BY rowid)")
                            : QuoteIdentifier(f.name));
         }
-        m_db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 IS NOT 1 ORDER BY rowid")
-                      .arg(quotedRebuilt, target.join(QLatin1String(", ")), source.join(QLatin1String(", ")),
-                           quoted, cond),
-                  args);
+        m_db.exec(
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 IS NOT 1 ORDER BY rowid")
+                .arg(quotedRebuilt, target.join(QLatin1String(", ")), source.join(QLatin1String(", ")), quoted, cond),
+            args);
         m_db.dropTable(table);
         m_db.exec(QStringLiteral("ALTER TABLE ") + quotedRebuilt + QStringLiteral(" RENAME TO ") + quoted);
         m_db.invalidateLayouts();

@@ -61,25 +61,81 @@ inline QList<EventCase> EventCaseTable()
     const QString d2x = "2024-03-02 11:00:00 X/X";
     const QString d3 = "2024-03-03 23:59:59 North/P1";
     QList<EventCase> c;
-    c.append({"equal start and end second", "2024-03-01 08:00:00", "2024-03-01 08:00:00", {}, {}, {}, {}, {}, {},
-              {n1, n2}});
-    c.append({"three days, end second in, next midnight out", "2024-03-01 00:00:00", "2024-03-03 23:59:59", {}, {}, {},
-              {}, {}, {}, {n1, n2, s3, q4, p5, l6, d2a, d2x, d3}});
+    c.append(
+        {"equal start and end second", "2024-03-01 08:00:00", "2024-03-01 08:00:00", {}, {}, {}, {}, {}, {}, {n1, n2}});
+    c.append({"three days, end second in, next midnight out",
+              "2024-03-01 00:00:00",
+              "2024-03-03 23:59:59",
+              {},
+              {},
+              {},
+              {},
+              {},
+              {},
+              {n1, n2, s3, q4, p5, l6, d2a, d2x, d3}});
     c.append({"start after end", "2024-03-02 00:00:00", "2024-03-01 23:59:59", {}, {}, {}, {}, {}, {}, {}});
-    c.append({"unit All, point P1, level 2; equal Index on two days", "2024-03-01 00:00:00", "2024-03-02 23:59:59",
-              {}, "All", "P1", {}, "2", {}, {n1, s3, d2a}});
-    c.append({"station with a double quote", "2024-03-01 00:00:00", "2024-03-02 23:59:59", "North\"", {}, {}, {}, {},
-              {}, {q4}});
-    c.append({"station named like a field", "2024-03-01 00:00:00", "2024-03-02 23:59:59", "Point", {}, {}, {}, {}, {},
+    c.append({"unit All, point P1, level 2; equal Index on two days",
+              "2024-03-01 00:00:00",
+              "2024-03-02 23:59:59",
+              {},
+              "All",
+              "P1",
+              {},
+              "2",
+              {},
+              {n1, s3, d2a}});
+    c.append({"station with a double quote",
+              "2024-03-01 00:00:00",
+              "2024-03-02 23:59:59",
+              "North\"",
+              {},
+              {},
+              {},
+              {},
+              {},
+              {q4}});
+    c.append({"station named like a field",
+              "2024-03-01 00:00:00",
+              "2024-03-02 23:59:59",
+              "Point",
+              {},
+              {},
+              {},
+              {},
+              {},
               {p5}});
-    c.append({"fourteen-character point", "2024-03-01 00:00:00", "2024-03-01 23:59:59", {}, {}, "LongPointName1", {},
-              {}, {}, {l6}});
+    c.append({"fourteen-character point",
+              "2024-03-01 00:00:00",
+              "2024-03-01 23:59:59",
+              {},
+              {},
+              "LongPointName1",
+              {},
+              {},
+              {},
+              {l6}});
     c.append({"monthly backup not read", "2024-03-02 12:00:00", "2024-03-02 12:00:00", {}, {}, {}, {}, {}, {}, {}});
-    c.append({"damaged table reported once", "2024-03-03 12:00:00", "2024-03-05 23:59:59", {}, {}, {}, {}, {}, {},
-              {d3},
+    c.append({"damaged table reported once",
+              "2024-03-03 12:00:00",
+              "2024-03-05 23:59:59",
+              {},
+              {},
+              {},
+              {},
+              {},
+              {},
+              {d3, "2024-03-04 00:00:00 North/P1"},
               1});
     c.append({"change from On to Off", "2024-03-01 00:00:00", "2024-03-01 23:59:59", {}, {}, {}, "off", {}, {}, {n2}});
-    c.append({"alarm on keeps empty and true", "2024-03-01 00:00:00", "2024-03-01 23:59:59", {}, {}, {}, {}, {}, "on",
+    c.append({"alarm on keeps empty and true",
+              "2024-03-01 00:00:00",
+              "2024-03-01 23:59:59",
+              {},
+              {},
+              {},
+              {},
+              {},
+              "on",
               {n1, s3, q4, p5, l6}});
     c.append({"alarm off", "2024-03-01 00:00:00", "2024-03-01 23:59:59", {}, {}, {}, {}, {}, "off", {n2}});
     c.append({"level not a number", "2024-03-01 00:00:00", "2024-03-02 23:59:59", {}, {}, {}, {}, "two", {}, {}, 1});

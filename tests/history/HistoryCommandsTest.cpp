@@ -1,5 +1,5 @@
-#include "EventCases.h"
 #include "HistoryCommands.h"
+#include "EventCases.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@ using namespace scada::test;
 
 namespace {
 
-struct Run {
+struct CtlRun {
     int code = -1;
     QString out;
     QString err;
 };
 
-Run soe(const QStringList &args, bool yc = false)
+CtlRun soe(const QStringList &args, bool yc = false)
 {
-    Run r;
+    CtlRun r;
     QTextStream out(&r.out), err(&r.err);
     r.code = yc ? ctl::RunYc(args, out, err) : ctl::RunSoe(args, out, err);
     out.flush();
@@ -78,11 +78,12 @@ TEST(ScadactlSoe, CaseTable)
     FillCaseEvents(p);
     for (const EventCase &c : EventCaseTable()) {
         SCOPED_TRACE(c.name);
-        const Run r = soe(caseArgs(p.dir.path(), c));
+        const CtlRun r = soe(caseArgs(p.dir.path(), c));
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QList<QStringList> rows = parseCsv(r.out);
         ASSERT_FALSE(rows.isEmpty());
-        EXPECT_EQ(rows[0].join(','), "Index,Station,FtuName,Point,Riqi,Shijian,Property,StateChange,Level,Days,AlarmOn");
+        EXPECT_EQ(rows[0].join(','),
+                  "Index,Station,FtuName,Point,Riqi,Shijian,Property,StateChange,Level,Days,AlarmOn");
         QStringList keys;
         for (int i = 1; i < rows.size(); ++i)
             keys << rows[i][4] + ' ' + rows[i][5] + ' ' + rows[i][1] + '/' + rows[i][3];
@@ -98,7 +99,7 @@ TEST(ScadactlSoe, CsvFormsOfValues)
     p.addEvent({1, "A,B", "U1", "P1", kD1, "08:00:00", "from Off to On", 2, 30, QVariant()});
     p.addEvent({2, "Quote\"d", "U1", "P2", kD1, "08:00:01", "from On to Off", 1, 30, true});
     p.addEvent({3, "Plain", "U1", "P3", kD1, "08:00:02", "from On to Off", 1, 30, false});
-    const Run r = soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-01 23:59:59"});
+    const CtlRun r = soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-01 23:59:59"});
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "Index,Station,FtuName,Point,Riqi,Shijian,Property,StateChange,Level,Days,AlarmOn\n"
                      "1,\"A,B\",U1,P1,2024-03-01,08:00:00,Normal,from Off to On,2,30,\n"
@@ -107,8 +108,8 @@ TEST(ScadactlSoe, CsvFormsOfValues)
 
     p.addSample(1, "N", "U1", "Ia", kD1, "09:00:00", 0.1, 1);
     p.addSample(2, "N", "U1", "Ia", kD1, "09:00:01", 230, 0);
-    const Run y = soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-01 23:59:59", "--unit", "All"},
-                      true);
+    const CtlRun y =
+        soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-01 23:59:59", "--unit", "All"}, true);
     ASSERT_EQ(y.code, 0) << y.err.toStdString();
     EXPECT_EQ(y.out, "Index,Station,FtuName,PointName,Riqi,Shijian,Value,SjType,Flag\n"
                      "1,N,U1,Ia,2024-03-01,09:00:00,0.1,1,\n"
@@ -138,11 +139,12 @@ TEST(ScadactlSoe, ExitCodes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Run r = soe(c.args, c.yc);
+        const CtlRun r = soe(c.args, c.yc);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.err.isEmpty(), c.code == 0) << r.err.toStdString();
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_TRUE(r.out.isEmpty());
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(dir + "/none")); // no database is created
 }

@@ -1,5 +1,5 @@
-#include "EventCases.h"
 #include "history/HistoryQuery.h"
+#include "EventCases.h"
 #include "platform/TimerService.h"
 
 #include <gtest/gtest.h>
@@ -146,11 +146,10 @@ TEST(AnalogQuery, Windows)
 {
     AnalogPlant p;
     // The report window's default: the first hour of the day from 00:00:01.
-    EXPECT_EQ(p.run({}, {kD1, QTime(0, 0, 1), kD1, QTime(0, 59, 59)}),
-              QStringList{"2024-03-01 00:59:59 North/Ia"});
-    EXPECT_EQ(p.run({}, {kD1, QTime(8, 0), kD3, QTime(17, 0)}),
-              (QStringList{"2024-03-01 08:00:00 North/Ia", "2024-03-02 20:00:00 South/Ub",
-                           "2024-03-03 17:00:00 North/Ib"}));
+    EXPECT_EQ(p.run({}, {kD1, QTime(0, 0, 1), kD1, QTime(0, 59, 59)}), QStringList{"2024-03-01 00:59:59 North/Ia"});
+    EXPECT_EQ(
+        p.run({}, {kD1, QTime(8, 0), kD3, QTime(17, 0)}),
+        (QStringList{"2024-03-01 08:00:00 North/Ia", "2024-03-02 20:00:00 South/Ub", "2024-03-03 17:00:00 North/Ib"}));
     EXPECT_TRUE(p.failed.isEmpty());
 }
 
@@ -167,7 +166,8 @@ TEST(AnalogQuery, Conditions)
     c.point = true;
     c.pointText = "Ib";
     EXPECT_EQ(p.run(c, all), QStringList{"2024-03-03 17:00:00 North/Ib"});
-    EXPECT_EQ(BuildAnalogSql("YC20240301", c).text, "Select * from \"YC20240301\"  Where  Station  = ? And  PointName  = ?");
+    EXPECT_EQ(BuildAnalogSql("YC20240301", c).text,
+              "Select * from \"YC20240301\"  Where  Station  = ? And  PointName  = ?");
 
     AnalogConditions u;
     u.unit = true;

@@ -1,6 +1,6 @@
+#include "history/RecordPurge.h"
 #include "HistoryPlant.h"
 #include "common/Errors.h"
-#include "history/RecordPurge.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ TEST(RecordPurge, OverSaveDaysByWholeDays)
     p.addEvent({1, "N", "U", "P1", kToday.addDays(-30), "08:00:00", "from Off to On", 1, 30, none}); // goes
     p.addEvent({1, "N", "U", "P2", kToday.addDays(-29), "23:59:59", "from Off to On", 1, 30, none}); // stays
     p.addEvent({2, "N", "U", "P3", kToday.addDays(-29), "23:59:59", "from Off to On", 1, 30, none}); // stays
-    p.addEvent({1, "N", "U", "P4", kToday, "08:00:00", "from Off to On", 1, 0, none});              // goes
-    p.addEvent({1, "N", "U", "P5", kToday.addDays(1), "08:00:00", "from Off to On", 1, 0, none});   // stays
+    p.addEvent({1, "N", "U", "P4", kToday, "08:00:00", "from Off to On", 1, 0, none});               // goes
+    p.addEvent({1, "N", "U", "P5", kToday.addDays(1), "08:00:00", "from Off to On", 1, 0, none});    // stays
     // An event without Days is kept.
     p.db.insert("YX20240302", {{"Index", 3}, {"Point", "P6"}, {"Riqi", kToday.addDays(-29)}});
 

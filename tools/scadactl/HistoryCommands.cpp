@@ -134,7 +134,7 @@ std::unique_ptr<Database> openPlant(const QString &dir, QTextStream &err)
 }
 
 int runQuery(const QString &command, const QStringList &args, const QHash<QString, QStringList> &allowed,
-             const QString &templateTable, QTextStream &out, QTextStream &err,
+             const QString &templateTable, QTextStream &err,
              const std::function<void(Database &, const Options &, QTextStream &)> &run)
 {
     Options o;
@@ -163,10 +163,9 @@ int runQuery(const QString &command, const QStringList &args, const QHash<QStrin
 
 int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const QHash<QString, QStringList> allowed{{"station", {}}, {"unit", {}},
-                                              {"point", {}},   {"change", {"on", "off"}},
-                                              {"level", {}},   {"alarm", {"on", "off"}}};
-    return runQuery("soe", args, allowed, QStringLiteral("YxDataTable"), out, err,
+    const QHash<QString, QStringList> allowed{{"station", {}},           {"unit", {}},  {"point", {}},
+                                              {"change", {"on", "off"}}, {"level", {}}, {"alarm", {"on", "off"}}};
+    return runQuery("soe", args, allowed, QStringLiteral("YxDataTable"), err,
                     [&out](Database &db, const Options &o, QTextStream &err) {
                         EventQuery q(db, true);
                         EventConditions &c = q.conditions;
@@ -180,8 +179,7 @@ int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
                         c.alarmIndex = o.values.value("alarm") == "off" ? 1 : 0;
                         q.window = {o.from.date(), o.from.time(), o.to.date(), o.to.time()};
                         q.onTableFailed = [&err](const QString &table, const QString &why) {
-                            err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why
-                                << ")\n";
+                            err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why << ")\n";
                         };
                         q.RunEventQuery();
                         writeCsv(db, q.query(), QStringLiteral("YxDataTable"), out);
@@ -191,7 +189,7 @@ int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
 int RunYc(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QHash<QString, QStringList> allowed{{"station", {}}, {"unit", {}}, {"point", {}}};
-    return runQuery("yc", args, allowed, QStringLiteral("YcDataTable"), out, err,
+    return runQuery("yc", args, allowed, QStringLiteral("YcDataTable"), err,
                     [&out](Database &db, const Options &o, QTextStream &err) {
                         AnalogQuery q(db, true);
                         AnalogConditions &c = q.conditions;

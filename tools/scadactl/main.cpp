@@ -45,6 +45,7 @@ int main(int argc, char **argv)
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
-           "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] ...\n";
+           "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
+           "...\n";
     return 2;
 }
