@@ -117,6 +117,17 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     return section + 1;
 }
 
+ReportData ResultTableModel::reportData() const
+{
+    ReportData d;
+    d.rowCount = [this] { return m_rows; };
+    d.value = [this](int row, const QString &field) {
+        const int c = m_layout.fieldIndex(field);
+        return c < 0 ? QString() : data(index(row, c)).toString();
+    };
+    return d;
+}
+
 QString ResultTableModel::displayText(const FieldDef &field, const QVariant &stored)
 {
     if (stored.isNull())

@@ -5,6 +5,7 @@
 // holding the table in memory. Values are shown as the tables store them;
 // booleans read "True"/"False", an empty value shows empty.
 
+#include "history/ReportEngine.h"
 #include "store/Database.h"
 
 #include <QAbstractTableModel>
@@ -34,6 +35,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The rows as a report reads them (display texts by field name).
+    ReportData reportData() const;
 
     // Display text of a stored value of a field.
     static QString displayText(const FieldDef &field, const QVariant &stored);

@@ -116,6 +116,21 @@ TEST(ScadactlSoe, CsvFormsOfValues)
                      "2,N,U1,Ia,2024-03-01,09:00:01,230,0,\n");
 }
 
+TEST(ScadactlSoe, PdfRendersTheEventReport)
+{
+    HistoryPlant p;
+    FillCaseEvents(p);
+    const QString pdf = p.dir.file("soe.pdf");
+    const CtlRun r = soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-03 23:59:59", "--pdf", pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(p.dir.read("soe.pdf").startsWith("%PDF"));
+    EXPECT_EQ(r.out.count('\n'), 10); // the CSV as well
+    EXPECT_EQ(soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-01 00:00:00", "--pdf",
+                   p.dir.file("no/dir/x.pdf")})
+                  .code,
+              1);
+}
+
 TEST(ScadactlSoe, ExitCodes)
 {
     HistoryPlant p;

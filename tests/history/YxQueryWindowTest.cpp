@@ -128,6 +128,20 @@ TEST(YxQueryWindow, ControlsAndChoiceLists)
     EXPECT_EQ(box->count(), 2);
 }
 
+TEST(YxQueryWindow, PrintLaysOutTheResultAndTakesThePageCountAsCaption)
+{
+    QueryWin w;
+    for (int i = 1; i <= 50; ++i)
+        w.addEvent({i, "North", "U1", QString("P%1").arg(i), kD1, "08:00:00", "from Off to On", 1, 30, QVariant()});
+    child<QPushButton>(&w.form, "btnQuery")->click();
+    QList<ReportPage> printed;
+    w.form.printPages = [&printed](const ReportLayout &, const QList<ReportPage> &pages) { printed = pages; };
+    child<QPushButton>(&w.form, "btnPrint")->click();
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_TRUE(printed[1].texts().contains("P50"));
+    EXPECT_EQ(w.form.windowTitle(), "2");
+}
+
 TEST(YxQueryWindow, SwitchOffAsksOnceAndUpdatesTheDay)
 {
     QueryWin w;

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "history/HistoryQuery.h"
+#include "history/ReportEngine.h"
 #include "store/Database.h"
 
 #include <QDateTime>
@@ -69,6 +70,20 @@ QString csvField(const QString &v)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+QString plainValue(const FieldDef &f, const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    switch (f.type) {
+    case FieldType::Bool:
+        return stored.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Float:
+        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return stored.toString();
+    }
+}
+
 QString csvValue(const FieldDef &f, const QVariant &stored)
 {
     if (stored.isNull())
@@ -86,7 +101,10 @@ QString csvValue(const FieldDef &f, const QVariant &stored)
     }
 }
 
-void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QTextStream &out)
+// Writes the result as CSV; rows, when given, receives each row's display
+// texts by field (for a report).
+void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QTextStream &out,
+              QList<QHash<QString, QString>> *rows_ = nullptr)
 {
     const TableDef def = db.layout(templateTable);
     QStringList header;
@@ -102,8 +120,14 @@ void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QText
     QStringList line;
     while (rows.next()) {
         line.clear();
-        for (int i = 0; i < def.fields.size(); ++i)
+        QHash<QString, QString> shown;
+        for (int i = 0; i < def.fields.size(); ++i) {
             line << csvValue(def.fields[i], rows.value(i));
+            if (rows_)
+                shown.insert(def.fields[i].name, plainValue(def.fields[i], rows.value(i)));
+        }
+        if (rows_)
+            rows_->append(shown);
         out << line.join(QLatin1Char(',')) << '\n';
     }
     out.flush();
@@ -163,8 +187,9 @@ int runQuery(const QString &command, const QStringList &args, const QHash<QStrin
 
 int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const QHash<QString, QStringList> allowed{{"station", {}},           {"unit", {}},  {"point", {}},
-                                              {"change", {"on", "off"}}, {"level", {}}, {"alarm", {"on", "off"}}};
+    const QHash<QString, QStringList> allowed{
+        {"station", {}},          {"unit", {}}, {"point", {}}, {"change", {"on", "off"}}, {"level", {}},
+        {"alarm", {"on", "off"}}, {"pdf", {}}};
     return runQuery("soe", args, allowed, QStringLiteral("YxDataTable"), err,
                     [&out](Database &db, const Options &o, QTextStream &err) {
                         EventQuery q(db, true);
@@ -182,7 +207,17 @@ int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
                             err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why << ")\n";
                         };
                         q.RunEventQuery();
-                        writeCsv(db, q.query(), QStringLiteral("YxDataTable"), out);
+                        const bool pdf = o.values.contains("pdf");
+                        QList<QHash<QString, QString>> rows;
+                        writeCsv(db, q.query(), QStringLiteral("YxDataTable"), out, pdf ? &rows : nullptr);
+                        if (pdf) {
+                            const ReportLayout layout = YxReport();
+                            const ReportData data{[&rows] { return int(rows.size()); },
+                                                  [&rows](int r, const QString &f) { return rows[r].value(f); }};
+                            const QString file = o.values.value("pdf");
+                            if (!WriteReportPdf(layout, LayOutReport(layout, data, QDateTime::currentDateTime()), file))
+                                throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(file));
+                        }
                     });
 }
 

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -146,9 +148,8 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     m_btnPrint = button(QStringLiteral("btnPrint"), QStringLiteral("Print"));
     m_btnExcel = button(QStringLiteral("BitBtnExcel"), QStringLiteral("Excel"));
     m_btnCancel = button(QStringLiteral("btnCancel"), QStringLiteral("Close"));
-    // The report layouts and their printing come with the report engine.
+    // Editing the layout comes with the report designer.
     m_btnDesign->setEnabled(false);
-    m_btnPrint->setEnabled(false);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
@@ -202,6 +203,16 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     connect(m_btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
     connect(m_btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
     connect(m_btnExcel, &QPushButton::clicked, this, [this] { BitBtnExcelClick(); });
+    connect(m_btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    printPages = [this](const ReportLayout &layout, const QList<ReportPage> &pages) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(layout.pageSize, QPageSize::Millimeter));
+        QPrintPreviewDialog preview(&printer, this);
+        preview.setWindowTitle(QStringLiteral("Report for digital"));
+        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                [&layout, &pages](QPrinter *p) { RenderReport(layout, pages, *p); });
+        preview.exec();
+    };
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_grid, &QTableView::clicked, this,
             [this](const QModelIndex &i) { m_deleteForm->RememberedRow = i.row() + 1; });
@@ -370,6 +381,17 @@ void TFormYxQuery::BitBtnExcelClick()
         if (onError)
             onError(e.message());
     }
+}
+
+void TFormYxQuery::btnPrintClick()
+{
+    // Before a query the data source is closed: the report has no rows.
+    const ReportData none{[] { return 0; }, [](int, const QString &) { return QString(); }};
+    const bool result = m_model && m_grid->model() == m_model.get();
+    const QList<ReportPage> pages = LayOutReport(m_layout, result ? m_model->reportData() : none, m_clock.now());
+    if (printPages)
+        printPages(m_layout, pages);
+    setWindowTitle(QString::number(pages.size()));
 }
 
 void TFormYxQuery::DBGridEh1DblClick(int row)

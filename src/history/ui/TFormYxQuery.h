@@ -4,6 +4,7 @@
 // the purge window, export.
 
 #include "history/HistoryQuery.h"
+#include "history/ReportEngine.h"
 
 #include <QDialog>
 #include <functional>
@@ -51,6 +52,12 @@ public:
     void btnQueryClick();
     void btnDeleteClick();
     void BitBtnExcelClick();
+    // Prints YxReport over the rows the grid shows; the caption becomes the
+    // number of the last page.
+    void btnPrintClick();
+    // Shows the laid-out pages (production: a print preview with the
+    // printer); tests replace it.
+    std::function<void(const ReportLayout &, const QList<ReportPage> &)> printPages;
     // Double click on a grid row: switches the event's alarm off.
     void DBGridEh1DblClick(int row);
 
@@ -69,6 +76,7 @@ private:
     Prompt &m_prompt;
     const Clock &m_clock;
     EventQuery m_query;
+    ReportLayout m_layout = YxReport();
     std::unique_ptr<ResultTableModel> m_model;
     TFormYxDeleteRecord *m_deleteForm;
     bool m_queried = false;
