@@ -1,5 +1,6 @@
 #include "HistoryPlant.h"
 #include "history/AnalogViews.h"
+#include "history/ReportEngine.h"
 #include "history/ui/TFormDynamicReport.h"
 #include "history/ui/TFormYcTable.h"
 #include "platform/ManualScheduler.h"
@@ -65,6 +66,21 @@ TEST(AnalogReportWindow, DefaultWindowAndButtons)
         (QStringList{"2024-03-01 00:59:59 North/Ia", "2024-03-01 00:30:00 North/Ia", "2024-03-01 00:10:00 South/Ub"}));
     EXPECT_TRUE(child<QPushButton>(w.form.get(), "btnPrint")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(w.form.get(), "btnClear")->isEnabled());
+}
+
+TEST(AnalogReportWindow, ReportPrintsTheResult)
+{
+    ReportWin w;
+    QList<ReportPage> printed;
+    w.form->printPages = [&printed](const ReportLayout &, const QList<ReportPage> &pages) { printed = pages; };
+    child<QPushButton>(w.form.get(), "btnQuery")->click();
+    child<QPushButton>(w.form.get(), "btnPrint")->click();
+    ASSERT_EQ(printed.size(), 1);
+    const QStringList texts = printed[0].texts();
+    EXPECT_TRUE(texts.contains("Report For Analog Checking Result"));
+    EXPECT_TRUE(texts.contains("QEL name"));
+    EXPECT_TRUE(texts.contains("00:59:59"));
+    EXPECT_TRUE(texts.contains("Ub"));
 }
 
 TEST(AnalogReportWindow, StartHeldBeforeEnd)
@@ -146,9 +162,23 @@ TEST(UnitDayTable, RowsPerTimeWithTheUnitsChannels)
     child<QDateEdit>(&form, "DateTimePicker1")->setDate(kDay.addDays(1));
     EXPECT_EQ(m->rowCount(), 0);
 
-    // Columns follow the field boxes.
+    // Columns follow the field boxes, and the print follows the grid.
     child<QCheckBox>(&form, "CheckBox6")->click();
     EXPECT_TRUE(child<QTableView>(&form, "DBGridEh1")->isColumnHidden(5));
+    child<QDateEdit>(&form, "DateTimePicker1")->setDate(kDay);
+    QList<ReportPage> printed;
+    ReportLayout used;
+    form.printPages = [&](const ReportLayout &l, const QList<ReportPage> &pages) {
+        used = l;
+        printed = pages;
+    };
+    child<QPushButton>(&form, "BtnPrint")->click();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(used.margin, 2);
+    EXPECT_FALSE(printed[0].texts().contains("Ia"));
+    EXPECT_TRUE(printed[0].texts().contains("Ib"));
+    EXPECT_TRUE(printed[0].texts().contains("11"));
+    EXPECT_FALSE(printed[0].texts().contains("10.5"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "history/AnalogViews.h"
 #include "history/ResultTableModel.h"
+#include "history/ui/ReportPreview.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
 
@@ -25,7 +26,7 @@ namespace scada {
 
 TFormDynamicReport::TFormDynamicReport(Database &db, const QString &unitWord, Prompt &prompt, const Clock &clock,
                                        QWidget *parent)
-    : QDialog(parent), m_db(db), m_prompt(prompt), m_query(db)
+    : QDialog(parent), m_db(db), m_prompt(prompt), m_clock(clock), m_query(db), m_layout(ReportYc(unitWord))
 {
     setObjectName(QStringLiteral("FormDynamicReport"));
     setWindowTitle(QStringLiteral("Report For Analog"));
@@ -157,6 +158,10 @@ TFormDynamicReport::TFormDynamicReport(Database &db, const QString &unitWord, Pr
     connect(m_btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
     connect(m_btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    printPages = [this](const ReportLayout &layout, const QList<ReportPage> &pages) {
+        PreviewReport(layout, pages, windowTitle(), this);
+    };
     // Statistic is there for the hour view and does nothing.
 }
 
@@ -284,6 +289,15 @@ void TFormDynamicReport::cbHoursClick()
         m_hours->hide();
         m_grid->show();
     }
+}
+
+void TFormDynamicReport::btnPrintClick()
+{
+    if (!m_grid->isVisible() || !m_model)
+        return;
+    const QList<ReportPage> pages = LayOutReport(m_layout, m_model->reportData(), m_clock.now());
+    if (printPages)
+        printPages(m_layout, pages);
 }
 
 void TFormDynamicReport::btnClearClick()

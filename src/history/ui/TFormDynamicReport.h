@@ -4,6 +4,7 @@
 // tempyc, the hour view, Clear.
 
 #include "history/HistoryQuery.h"
+#include "history/ReportEngine.h"
 
 #include <QDialog>
 #include <functional>
@@ -41,6 +42,10 @@ public:
     void btnQueryClick();
     void btnClearClick();
     void cbHoursClick();
+    // Prints ReportYc over the result (the hour view prints nothing).
+    void btnPrintClick();
+    // Shows the laid-out pages (production: a print preview); tests replace it.
+    std::function<void(const ReportLayout &, const QList<ReportPage> &)> printPages;
 
 private:
     void runQuery();
@@ -48,7 +53,9 @@ private:
 
     Database &m_db;
     Prompt &m_prompt;
+    const Clock &m_clock;
     AnalogQuery m_query;
+    ReportLayout m_layout;
     std::unique_ptr<ResultTableModel> m_model;
     QCheckBox *m_cbStation, *m_cbQelName, *m_cbHours, *m_cbtPoint;
     QComboBox *m_station, *m_unit, *m_point;

@@ -4,6 +4,7 @@
 #include "history/AnalogViews.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/GridExport.h"
+#include "history/ui/ReportPreview.h"
 #include "platform/TimerService.h"
 #include "store/Database.h"
 
@@ -43,8 +44,6 @@ TFormYcTable::TFormYcTable(Database &db, const QString &programDir, const Clock 
     m_close = button(QStringLiteral("BtnClose"), QStringLiteral("Close"));
     m_disconnect = button(QStringLiteral("BtnDisConnect"), QStringLiteral("DisConnect"));
     m_disconnect->setEnabled(false);
-    // Grid printing comes with the report engine.
-    m_print->setEnabled(false);
     m_date = new QDateEdit(clock.now().date(), this);
     m_date->setObjectName(QStringLiteral("DateTimePicker1"));
     m_date->setCalendarPopup(true);
@@ -89,6 +88,10 @@ TFormYcTable::TFormYcTable(Database &db, const QString &programDir, const Clock 
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_excel, &QPushButton::clicked, this, [this] { BtnExcelClick(); });
+    connect(m_print, &QPushButton::clicked, this, [this] { BtnPrintClick(); });
+    printPages = [this](const ReportLayout &layout, const QList<ReportPage> &pages) {
+        PreviewReport(layout, pages, windowTitle(), this);
+    };
     connect(m_disconnect, &QPushButton::clicked, this, [this] { BtnDisConnectClick(); });
     connect(m_date, &QDateEdit::dateChanged, this, [this] {
         if (!m_filling)
@@ -208,6 +211,24 @@ void TFormYcTable::BtnExcelClick()
     m_excel->setEnabled(false);
     m_disconnect->setEnabled(true);
     m_close->setEnabled(false);
+}
+
+void TFormYcTable::BtnPrintClick()
+{
+    // The grid as shown: its visible columns, titles and rows.
+    QStringList titles;
+    QStringList fields;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_grid->isColumnHidden(c))
+            continue;
+        titles << m_model->headerData(c, Qt::Horizontal).toString();
+        fields << QString::number(c);
+    }
+    const ReportLayout layout = GridReportLayout(titles, fields);
+    const ReportData data{[this] { return m_model->rowCount(); },
+                          [this](int r, const QString &f) { return m_model->index(r, f.toInt()).data().toString(); }};
+    if (printPages)
+        printPages(layout, LayOutReport(layout, data, m_clock.now()));
 }
 
 void TFormYcTable::BtnDisConnectClick()

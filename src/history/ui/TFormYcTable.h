@@ -3,6 +3,8 @@
 // the unit's first ten analog channels as the columns Ia ... Hz; columns
 // shown and hidden by the "Fields" boxes; export to a spreadsheet file.
 
+#include "history/ReportEngine.h"
+
 #include <QDate>
 #include <QDialog>
 #include <functional>
@@ -34,6 +36,10 @@ public:
     void runQuery();
     void BtnExcelClick();
     void BtnDisConnectClick();
+    // Prints the grid as shown (2 mm margins).
+    void BtnPrintClick();
+    // Shows the laid-out pages (production: a print preview); tests replace it.
+    std::function<void(const ReportLayout &, const QList<ReportPage> &)> printPages;
     QStandardItemModel *model() const { return m_model; }
 
 protected:

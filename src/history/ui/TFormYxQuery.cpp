@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/GridExport.h"
+#include "history/ui/ReportPreview.h"
 #include "history/ui/TFormYxDeleteRecord.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
@@ -16,8 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -205,13 +204,7 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     connect(m_btnExcel, &QPushButton::clicked, this, [this] { BitBtnExcelClick(); });
     connect(m_btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     printPages = [this](const ReportLayout &layout, const QList<ReportPage> &pages) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageSize(QPageSize(layout.pageSize, QPageSize::Millimeter));
-        QPrintPreviewDialog preview(&printer, this);
-        preview.setWindowTitle(QStringLiteral("Report for digital"));
-        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                [&layout, &pages](QPrinter *p) { RenderReport(layout, pages, *p); });
-        preview.exec();
+        PreviewReport(layout, pages, QStringLiteral("Report for digital"), this);
     };
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_grid, &QTableView::clicked, this,
