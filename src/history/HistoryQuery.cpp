@@ -204,6 +204,7 @@ QStringList HistoryQuery::run(const QueryWindow &window, const std::function<His
         m_db.exec(QStringLiteral("BEGIN"));
     try {
         m_db.exec(QStringLiteral("DELETE FROM ") + qualifiedTarget());
+        m_lastRows = 0;
         for (const QString &table : tables) {
             const HistorySql sql = buildSql(table);
             if (!sql.valid) {
@@ -212,12 +213,14 @@ QStringList HistoryQuery::run(const QueryWindow &window, const std::function<His
                     onTableFailed(table, QStringLiteral("A condition value cannot be compared"));
                 break;
             }
+            const qint64 rowsBefore = m_lastRows;
             m_db.exec(QStringLiteral("SAVEPOINT history_table"));
             try {
                 copyInWindow(table, sql, window);
                 m_db.exec(QStringLiteral("RELEASE history_table"));
                 read << table;
             } catch (const EDBEngineError &e) {
+                m_lastRows = rowsBefore;
                 m_db.exec(QStringLiteral("ROLLBACK TO history_table"));
                 m_db.exec(QStringLiteral("RELEASE history_table"));
                 if (onTableFailed)
@@ -258,7 +261,7 @@ void HistoryQuery::copyInWindow(const QString &table, const HistorySql &sql, con
         text += QStringLiteral(" AND (") + term + QLatin1Char(')');
     QVariantList args = windowArgs(window);
     args << sql.args;
-    m_db.exec(text, args);
+    m_lastRows += m_db.exec(text, args).numRowsAffected();
 }
 
 // ----------------------------------------------------------------- EventQuery --

@@ -113,6 +113,8 @@ public:
     // Fields of the template (and of the result), in order.
     QStringList fields() const;
     qint64 resultCount() const;
+    // Rows the last run() wrote (counted as they were inserted, no scan).
+    qint64 lastRowCount() const { return m_lastRows; }
 
 private:
     Database &m_db;
@@ -120,6 +122,7 @@ private:
     QString m_target;
     bool m_temporary;
     QString m_template;
+    qint64 m_lastRows = 0;
 };
 
 // The digital event query with the names the query window uses.

@@ -10,26 +10,34 @@ namespace {
 constexpr int kKeptPages = 16;
 }
 
-ResultTableModel::ResultTableModel(Database &db, const QString &table, QObject *parent)
+ResultTableModel::ResultTableModel(Database &db, const QString &table, qint64 knownRows, QObject *parent)
     : QAbstractTableModel(parent), m_db(db), m_table(StripDbSuffix(table))
 {
-    reload();
+    reload(knownRows);
 }
 
-void ResultTableModel::reload()
+void ResultTableModel::reload(qint64 knownRows)
 {
     beginResetModel();
     m_pages.clear();
     m_rows = 0;
     m_layout = m_db.hasTable(m_table) ? m_db.layout(m_table) : TableDef{};
     if (m_layout.isValid()) {
-        QSqlQuery q =
-            m_db.exec(QStringLiteral("SELECT count(*), min(rowid), max(rowid) FROM ") + QuoteIdentifier(m_table));
-        if (q.next()) {
-            m_rows = int(q.value(0).toLongLong());
-            m_firstRowId = q.value(1).toLongLong();
-            m_contiguous = m_rows == 0 || q.value(2).toLongLong() - m_firstRowId + 1 == m_rows;
+        const QString table = QuoteIdentifier(m_table);
+        // The ends of the rowid range are key lookups; only the count scans.
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + table);
+        qint64 span = 0;
+        if (q.next() && !q.value(0).isNull()) {
+            m_firstRowId = q.value(0).toLongLong();
+            span = q.value(1).toLongLong() - m_firstRowId + 1;
         }
+        qint64 rows = knownRows;
+        if (rows < 0 || rows > span) {
+            q = m_db.exec(QStringLiteral("SELECT count(*) FROM ") + table);
+            rows = q.next() ? q.value(0).toLongLong() : 0;
+        }
+        m_rows = int(rows);
+        m_contiguous = rows == span;
     }
     endResetModel();
 }

@@ -20,10 +20,12 @@ class ResultTableModel : public QAbstractTableModel {
 public:
     static constexpr int kPageRows = 256;
 
-    ResultTableModel(Database &db, const QString &table, QObject *parent = nullptr);
+    ResultTableModel(Database &db, const QString &table, qint64 knownRows = -1, QObject *parent = nullptr);
 
     // Reads the table's size and fields again (after a query or a change).
-    void reload();
+    // knownRows: the row count when the caller knows it (a query just wrote
+    // the table), which spares counting a large table.
+    void reload(qint64 knownRows = -1);
     QString table() const { return m_table; }
     // The rowid of a row, -1 outside.
     qint64 rowIdAt(int row) const;

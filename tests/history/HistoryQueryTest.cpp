@@ -1,5 +1,6 @@
 #include "history/HistoryQuery.h"
 #include "EventCases.h"
+#include "history/ResultTableModel.h"
 #include "platform/TimerService.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,30 @@ TEST(EventQuery, SwitchOffUpdatesResultAndTheDaysEvent)
     p.db.dropTable("YX20240301");
     EXPECT_EQ(SwitchEventAlarmOff(p.db, 1), AlarmOffResult::Switched);
     EXPECT_TRUE(EventAlarmIsOff(p.db, 1));
+}
+
+TEST(EventQuery, ResultModelPagesWithAndWithoutGaps)
+{
+    HistoryPlant p;
+    for (int i = 1; i <= 600; ++i)
+        p.addEvent({i, "N", "U", QString("P%1").arg(i), kD1, "08:00:00", "from Off to On", 1, 30, QVariant()});
+    EventQuery q(p.db);
+    q.window = {kD1, QTime(0, 0), kD1, QTime(23, 59, 59)};
+    q.RunEventQuery();
+    EXPECT_EQ(q.query().lastRowCount(), 600);
+    ResultTableModel m(p.db, "tempyx", q.query().lastRowCount());
+    ASSERT_EQ(m.rowCount(), 600);
+    EXPECT_EQ(m.index(599, 3).data().toString(), "P600");
+    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), "Point");
+    // Rows gone from the middle: rows are found by position, not by rowid.
+    p.db.exec("DELETE FROM tempyx WHERE \"Index\" IN (2, 300)");
+    m.reload(598);
+    ASSERT_EQ(m.rowCount(), 598);
+    EXPECT_EQ(m.index(1, 3).data().toString(), "P3");
+    EXPECT_EQ(m.index(597, 3).data().toString(), "P600");
+    m.reload(); // counted
+    EXPECT_EQ(m.rowCount(), 598);
+    EXPECT_EQ(m.index(298, 3).data().toString(), "P301");
 }
 
 TEST(EventQuery, CommandLineCopyIsTemporary)

@@ -240,9 +240,9 @@ void TFormDynamicReport::runQuery()
         m_prompt.error(QStringLiteral("open failed!"));
     }
     if (!m_model)
-        m_model = std::make_unique<ResultTableModel>(m_db, QStringLiteral("tempyc"));
+        m_model = std::make_unique<ResultTableModel>(m_db, QStringLiteral("tempyc"), m_query.query().lastRowCount());
     else
-        m_model->reload();
+        m_model->reload(m_query.query().lastRowCount());
     m_grid->setModel(m_model.get());
     if (m_cbHours->isChecked())
         fillHours();

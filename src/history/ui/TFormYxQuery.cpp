@@ -325,9 +325,9 @@ void TFormYxQuery::CopyEventsInWindow(const QString &table)
 void TFormYxQuery::showResult()
 {
     if (!m_model)
-        m_model = std::make_unique<ResultTableModel>(m_db, QStringLiteral("tempyx"));
+        m_model = std::make_unique<ResultTableModel>(m_db, QStringLiteral("tempyx"), m_query.query().lastRowCount());
     else
-        m_model->reload();
+        m_model->reload(m_query.query().lastRowCount());
     if (m_grid->model() != m_model.get())
         m_grid->setModel(m_model.get());
 }
@@ -405,7 +405,7 @@ void TFormYxQuery::DBGridEh1DblClick(int row)
         // Not reported, as a failed edit of the event table.
         return;
     }
-    m_model->reload();
+    m_model->reload(m_model->rowCount()); // the rows stay, their values changed
     goToRow(row);
 }
 
