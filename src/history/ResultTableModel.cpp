@@ -25,7 +25,9 @@ void ResultTableModel::reload(qint64 knownRows)
     if (m_layout.isValid()) {
         const QString table = QuoteIdentifier(m_table);
         // The ends of the rowid range are key lookups; only the count scans.
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + table);
+        // (Each as its own subquery: min and max in one select scan the table.)
+        QSqlQuery q =
+            m_db.exec(QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(table));
         qint64 span = 0;
         if (q.next() && !q.value(0).isNull()) {
             m_firstRowId = q.value(0).toLongLong();
