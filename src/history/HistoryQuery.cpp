@@ -197,6 +197,28 @@ QStringList HistoryQuery::run(const QueryWindow &window, const std::function<His
     // The command line only reads the plant's file: a deferred transaction
     // that writes the TEMP table alone takes no write lock on it.
     const bool own = !m_temporary;
+    // The result is a working copy that the next query rebuilds anyway: its
+    // commit need not wait for the disk (the file stays consistent in WAL
+    // mode; only this transaction could be lost). Full sync is restored for
+    // the recorder's writes right after.
+    struct SyncRelaxed {
+        Database &db;
+        bool on;
+        SyncRelaxed(Database &d, bool o) : db(d), on(o)
+        {
+            if (on)
+                db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+        ~SyncRelaxed()
+        {
+            if (on) {
+                try {
+                    db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+                } catch (...) {
+                }
+            }
+        }
+    } relaxed(m_db, own);
     std::unique_ptr<Transaction> tx;
     if (own)
         tx = std::make_unique<Transaction>(m_db);

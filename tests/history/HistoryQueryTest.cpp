@@ -38,6 +38,10 @@ TEST(EventQuery, CaseTable)
         EXPECT_EQ(failed.size(), c.failures) << failed.join(',').toStdString();
     }
     EXPECT_FALSE(p.db.layout("tempyx").keyed);
+    // The recorder's writes are synced in full again after a query.
+    QSqlQuery sync = p.db.exec("PRAGMA synchronous");
+    ASSERT_TRUE(sync.next());
+    EXPECT_EQ(sync.value(0).toInt(), 2);
 }
 
 TEST(EventQuery, SqlFragmentsKeepTheirOrderWithPlaceholders)
