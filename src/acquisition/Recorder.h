@@ -73,6 +73,9 @@ public:
     std::function<void(int station, int unit, int point)> notifyEventInstruments;
 
     DailyTables &dailyTables() { return m_daily; }
+    // Forgets the remembered next "Index" of every daily table (after a purge
+    // renumbered them); each is looked up again with its next record.
+    void forgetNextIndexes() { m_next.clear(); }
 
     // Compares the unit's current and previous digital states and records
     // every change. eventTime is the "hh:mm:ss" text taken when the reply

@@ -9,6 +9,7 @@
 #include "app/DragFrame.h"
 #include "common/Errors.h"
 #include "history/ExceptionLog.h"
+#include "history/ui/HistoryWindows.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
@@ -507,6 +508,25 @@ void TMainForm::createPicture()
         if (m_closing)
             return;
         m_pictureRuntime->RefreshPicture(unit);
+    });
+    connectHistoryWindows();
+}
+
+void TMainForm::connectHistoryWindows()
+{
+    m_history = new HistoryWindows(*m_plant->db, m_plant->recorder->dailyTables(), m_programDir, m_unitWord, m_prompt,
+                                   m_clock, this);
+    m_history->onError = [this](const QString &text) { reportError(ScadaError(text)); };
+    m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
+    m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
+    m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
+    connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {
+        const PictureSelection &sel = m_pictureRuntime->Selection();
+        const PointModel &model = m_plant->runtime->model();
+        if (sel.station < model.stations.size() && sel.unit < model.stations[sel.station].units.size()) {
+            const TStationRec &station = model.stations[sel.station];
+            m_history->PopBiaoDanClick(station.name, station.units[sel.unit].name);
+        }
     });
 }
 

@@ -42,6 +42,7 @@ class QTreeWidget;
 namespace scada {
 
 class CommandTable;
+class HistoryWindows;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -132,6 +133,7 @@ private:
     void showRecordFailure(const QString &text);
     void setUnitWordCaptions();
     void connectCommands();
+    void connectHistoryWindows();
     void runShowingSteps();
     void placeFloatingPanels();
     void openHelp();
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<QtTimerService> m_timers;
     SystemClock m_clock;
     std::unique_ptr<PlantServices> m_plant;
+    HistoryWindows *m_history = nullptr;
     TFormPlaySound *m_playSoundForm = nullptr;
     std::unique_ptr<PlaySoundFormPlayer> m_pictureSoundPlayer;
     // Why the database cannot be used (empty when it can).

@@ -2,16 +2,28 @@
 #include "BackupCommands.h"
 #include "ConfigCommands.h"
 #include "DemoPlant.h"
+#include "HistoryCommands.h"
 #include "PicCommands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Rendering a report (--pdf) needs fonts, that is a GUI application;
+    // without a display it runs on the offscreen platform.
+    bool gui = false;
+    for (int i = 1; i < argc; ++i)
+        gui = gui || std::strcmp(argv[i], "--pdf") == 0;
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        gui ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
@@ -20,6 +32,8 @@ int main(int argc, char **argv)
         return scada::ctl::RunConfig(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
         return scada::ctl::RunBackup(args.mid(1), out, err);
+    if (!args.isEmpty() && (args.first() == "soe" || args.first() == "yc"))
+        return (args.first() == "soe" ? scada::ctl::RunSoe : scada::ctl::RunYc)(args.mid(1), out, err);
     if (args.size() >= 2 && args.first() == "demo-plant") {
         int units = 0;
         bool fresh = false;
@@ -49,6 +63,8 @@ int main(int argc, char **argv)
     err << "usage: scadactl pic (dump|new|add) ...\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
            "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
-           "       scadactl backup DIR [--month YYYY-MM]\n";
+           "       scadactl backup DIR [--month YYYY-MM]\n"
+           "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
+           "...\n";
     return 2;
 }

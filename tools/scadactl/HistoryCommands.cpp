@@ -1,0 +1,243 @@
+#include "HistoryCommands.h"
+
+#include "common/Errors.h"
+#include "history/HistoryQuery.h"
+#include "history/ReportEngine.h"
+#include "store/Database.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlQuery>
+
+#include <functional>
+#include <optional>
+
+namespace scada::ctl {
+
+namespace {
+
+struct Options {
+    QString dir;
+    QDateTime from;
+    QDateTime to;
+    QHash<QString, QString> values; // option name without dashes -> value
+};
+
+// Parses DIR and --name value pairs; the allowed names and, per name, the
+// allowed values (empty = any). Returns an error text, empty when fine.
+QString parse(const QStringList &args, const QHash<QString, QStringList> &allowed, Options &o)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return QStringLiteral("a plant folder is required");
+    o.dir = args.first();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!a.startsWith(QLatin1String("--")))
+            return QStringLiteral("unexpected argument ") + a;
+        const QString name = a.mid(2);
+        if (name != QLatin1String("from") && name != QLatin1String("to") && !allowed.contains(name))
+            return QStringLiteral("unknown option ") + a;
+        if (i + 1 >= args.size())
+            return a + QStringLiteral(" needs a value");
+        const QString value = args[++i];
+        if (o.values.contains(name))
+            return a + QStringLiteral(" given twice");
+        const QStringList choices = allowed.value(name);
+        if (!choices.isEmpty() && !choices.contains(value))
+            return a + QStringLiteral(" takes ") + choices.join(QLatin1Char('|'));
+        o.values.insert(name, value);
+    }
+    for (const char *end : {"from", "to"}) {
+        const QString name = QString::fromLatin1(end);
+        if (!o.values.contains(name))
+            return QStringLiteral("--") + name + QStringLiteral(" is required");
+        const QDateTime t = QDateTime::fromString(o.values.value(name), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!t.isValid())
+            return QStringLiteral("--") + name + QStringLiteral(" takes \"YYYY-MM-DD HH:MM:SS\"");
+        (name == QLatin1String("from") ? o.from : o.to) = t;
+    }
+    return {};
+}
+
+QString csvField(const QString &v)
+{
+    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n')) &&
+        !v.contains(QLatin1Char('\r')))
+        return v;
+    QString q = v;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString plainValue(const FieldDef &f, const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    switch (f.type) {
+    case FieldType::Bool:
+        return stored.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Float:
+        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return stored.toString();
+    }
+}
+
+QString csvValue(const FieldDef &f, const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    switch (f.type) {
+    case FieldType::Bool:
+        return stored.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Float:
+        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Int16:
+    case FieldType::Int32:
+        return QString::number(stored.toLongLong());
+    default:
+        return csvField(stored.toString());
+    }
+}
+
+// Writes the result as CSV; rows, when given, receives each row's display
+// texts by field (for a report).
+void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QTextStream &out,
+              QList<QHash<QString, QString>> *rows_ = nullptr)
+{
+    const TableDef def = db.layout(templateTable);
+    QStringList header;
+    QStringList quoted;
+    for (const FieldDef &f : def.fields) {
+        header << csvField(f.name);
+        quoted << QuoteIdentifier(f.name);
+    }
+    out.setEncoding(QStringConverter::Utf8);
+    out << header.join(QLatin1Char(',')) << '\n';
+    QSqlQuery rows = db.exec(QStringLiteral("SELECT ") + quoted.join(QLatin1String(", ")) + QStringLiteral(" FROM ") +
+                             q.qualifiedTarget() + QStringLiteral(" ORDER BY rowid"));
+    QStringList line;
+    while (rows.next()) {
+        line.clear();
+        QHash<QString, QString> shown;
+        for (int i = 0; i < def.fields.size(); ++i) {
+            line << csvValue(def.fields[i], rows.value(i));
+            if (rows_)
+                shown.insert(def.fields[i].name, plainValue(def.fields[i], rows.value(i)));
+        }
+        if (rows_)
+            rows_->append(shown);
+        out << line.join(QLatin1Char(',')) << '\n';
+    }
+    out.flush();
+}
+
+void condition(const Options &o, const char *name, bool &ticked, QString &text)
+{
+    const QString key = QString::fromLatin1(name);
+    if (o.values.contains(key)) {
+        ticked = true;
+        text = o.values.value(key);
+    }
+}
+
+// Opens the plant's database without creating one; null when none is usable.
+std::unique_ptr<Database> openPlant(const QString &dir, QTextStream &err)
+{
+    auto db = std::make_unique<Database>(dir);
+    if (!QFileInfo(db->filePath()).isFile()) {
+        err << "scadactl: no database at " << db->filePath() << "\n";
+        return nullptr;
+    }
+    if (!db->open()) {
+        err << "scadactl: cannot open " << db->filePath() << ": " << db->lastError() << "\n";
+        return nullptr;
+    }
+    return db;
+}
+
+int runQuery(const QString &command, const QStringList &args, const QHash<QString, QStringList> &allowed,
+             const QString &templateTable, QTextStream &err,
+             const std::function<void(Database &, const Options &, QTextStream &)> &run)
+{
+    Options o;
+    const QString problem = parse(args, allowed, o);
+    if (!problem.isEmpty()) {
+        err << "scadactl " << command << ": " << problem << "\n";
+        return 2;
+    }
+    std::unique_ptr<Database> db = openPlant(o.dir, err);
+    if (!db)
+        return 1;
+    if (!db->hasTable(templateTable)) {
+        err << "scadactl: the database has no table " << templateTable << "\n";
+        return 1;
+    }
+    try {
+        run(*db, o, err);
+    } catch (const ScadaError &e) {
+        err << "scadactl: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QHash<QString, QStringList> allowed{
+        {"station", {}},          {"unit", {}}, {"point", {}}, {"change", {"on", "off"}}, {"level", {}},
+        {"alarm", {"on", "off"}}, {"pdf", {}}};
+    return runQuery("soe", args, allowed, QStringLiteral("YxDataTable"), err,
+                    [&out](Database &db, const Options &o, QTextStream &err) {
+                        EventQuery q(db, true);
+                        EventConditions &c = q.conditions;
+                        condition(o, "station", c.station, c.stationText);
+                        condition(o, "unit", c.unit, c.unitText);
+                        condition(o, "point", c.point, c.pointText);
+                        condition(o, "level", c.level, c.levelText);
+                        c.stateChange = o.values.contains("change");
+                        c.stateIndex = o.values.value("change") == "off" ? 1 : 0;
+                        c.alarm = o.values.contains("alarm");
+                        c.alarmIndex = o.values.value("alarm") == "off" ? 1 : 0;
+                        q.window = {o.from.date(), o.from.time(), o.to.date(), o.to.time()};
+                        q.onTableFailed = [&err](const QString &table, const QString &why) {
+                            err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why << ")\n";
+                        };
+                        q.RunEventQuery();
+                        const bool pdf = o.values.contains("pdf");
+                        QList<QHash<QString, QString>> rows;
+                        writeCsv(db, q.query(), QStringLiteral("YxDataTable"), out, pdf ? &rows : nullptr);
+                        if (pdf) {
+                            const ReportLayout layout = YxReport();
+                            const ReportData data{[&rows] { return int(rows.size()); },
+                                                  [&rows](int r, const QString &f) { return rows[r].value(f); }};
+                            const QString file = o.values.value("pdf");
+                            if (!WriteReportPdf(layout, LayOutReport(layout, data, QDateTime::currentDateTime()), file))
+                                throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(file));
+                        }
+                    });
+}
+
+int RunYc(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QHash<QString, QStringList> allowed{{"station", {}}, {"unit", {}}, {"point", {}}};
+    return runQuery("yc", args, allowed, QStringLiteral("YcDataTable"), err,
+                    [&out](Database &db, const Options &o, QTextStream &err) {
+                        AnalogQuery q(db, true);
+                        AnalogConditions &c = q.conditions;
+                        condition(o, "station", c.station, c.stationText);
+                        condition(o, "unit", c.unit, c.unitText);
+                        condition(o, "point", c.point, c.pointText);
+                        q.window = {o.from.date(), o.from.time(), o.to.date(), o.to.time()};
+                        q.onTableFailed = [&err](const QString &table, const QString &why) {
+                            err << "scadactl: open failed! (" << table << ": " << why << ")\n";
+                        };
+                        q.RunAnalogQuery();
+                        writeCsv(db, q.query(), QStringLiteral("YcDataTable"), out);
+                    });
+}
+
+} // namespace scada::ctl
