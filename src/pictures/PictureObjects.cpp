@@ -38,27 +38,7 @@ TfrView::~TfrView() = default;
 
 void TfrView::CopyFrom(const TfrView &o)
 {
-    ObjectName = o.ObjectName;
-    BindStation = o.BindStation;
-    BindUnit = o.BindUnit;
-    BindPoint = o.BindPoint;
-    Left = o.Left;
-    Top = o.Top;
-    Width = o.Width;
-    Height = o.Height;
-    Options = o.Options;
-    Border = o.Border;
-    BorderWidth = o.BorderWidth;
-    BorderColor = o.BorderColor;
-    BorderStyle = o.BorderStyle;
-    KeepRunning = o.KeepRunning;
-    BackColor = o.BackColor;
-    FormatCode = o.FormatCode;
-    FormatText = o.FormatText;
-    Lines = o.Lines;
-    ScriptLines = o.ScriptLines;
-    Shown = o.Shown;
-    LayoutVersion = o.LayoutVersion;
+    static_cast<ViewAttrs &>(*this) = o;
 }
 
 std::unique_ptr<TfrView> TfrView::Clone() const
@@ -141,34 +121,11 @@ TfrMemoView::TfrMemoView() : TfrView(gtMemo, QStringLiteral("Memo"))
     Options = 2;
 }
 
-void TfrMemoView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrMemoView *>(&other)) {
-        Font = o->Font;
-        Alignment = o->Alignment;
-        LampMode = o->LampMode;
-        LampShape = o->LampShape;
-        ExtraLines = o->ExtraLines;
-        HighlightStyle = o->HighlightStyle;
-        HighlightFontColor = o->HighlightFontColor;
-        HighlightBackColor = o->HighlightBackColor;
-        HighlightCondition = o->HighlightCondition;
-    }
-}
-
 // ---- TfrPictureView -------------------------------------------------------
 
 TfrPictureView::TfrPictureView() : TfrView(gtPicture, QStringLiteral("Picture"))
 {
     Options = 5;
-}
-
-void TfrPictureView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrPictureView *>(&other))
-        Picture = o->Picture;
 }
 
 // ---- TfrLineView ----------------------------------------------------------
@@ -207,16 +164,6 @@ TfrYxView::TfrYxView() : TfrView(gtYx, QStringLiteral("YX"))
     Options = 5;
 }
 
-void TfrYxView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrYxView *>(&other)) {
-        Shape = o->Shape;
-        OnColor = o->OnColor;
-        OffColor = o->OffColor;
-    }
-}
-
 // ---- TfrHotView -----------------------------------------------------------
 
 TfrHotView::TfrHotView() : TfrView(gtHot, QStringLiteral("Hot"))
@@ -224,55 +171,15 @@ TfrHotView::TfrHotView() : TfrView(gtHot, QStringLiteral("Hot"))
     Options = 2;
 }
 
-void TfrHotView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrHotView *>(&other)) {
-        Font = o->Font;
-        TargetPicture = o->TargetPicture;
-    }
-}
-
 // ---- TfrIoCompView --------------------------------------------------------
 
-QString InstrumentClassName(int kind)
-{
-    static const char *names[] = {"TiSwitchRocker",       "TiSwitchRotary", "TiAngularLogGauge", "TiKnob",   "TiTank",
-                                  "TiSevenSegmentAnalog", "TiOdometer",     "TiThermometer",     "TiXYPlot", "TiLedBar",
-                                  "TiLedRound",           "TiAnalogDisplay"};
-    if (kind < 0 || kind > 11)
-        return {};
-    return QString::fromLatin1(names[kind]);
-}
-
 TfrIoCompView::TfrIoCompView() : TfrView(gtIoComp, QStringLiteral("IoComp")) {}
-
-void TfrIoCompView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrIoCompView *>(&other)) {
-        InstrumentKind = o->InstrumentKind;
-        HasInstrument = o->HasInstrument;
-        Instrument = o->Instrument;
-    }
-}
 
 // ---- TfrFtuView -----------------------------------------------------------
 
 TfrFtuView::TfrFtuView() : TfrView(gtFtu, QStringLiteral("Ftu"))
 {
     Options = 2;
-}
-
-void TfrFtuView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrFtuView *>(&other)) {
-        OnlineColor = o->OnlineColor;
-        OfflineColor = o->OfflineColor;
-        ErrorColor = o->ErrorColor;
-        Symbol = o->Symbol;
-    }
 }
 
 // ---- TfrWmfView -----------------------------------------------------------
@@ -282,13 +189,6 @@ TfrWmfView::TfrWmfView() : TfrView(gtWmf, QStringLiteral("Wmf"))
     Options = 5;
 }
 
-void TfrWmfView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrWmfView *>(&other))
-        Metafile = o->Metafile;
-}
-
 // ---- TfrVideoView ---------------------------------------------------------
 
 TfrVideoView::TfrVideoView() : TfrView(gtVideo, QStringLiteral("Video"))
@@ -296,31 +196,11 @@ TfrVideoView::TfrVideoView() : TfrView(gtVideo, QStringLiteral("Video"))
     Options = 2;
 }
 
-void TfrVideoView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrVideoView *>(&other)) {
-        SoundFile = o->SoundFile;
-        ReservedValue = o->ReservedValue;
-        PlayCount = o->PlayCount;
-    }
-}
-
 // ---- TfrYmView ------------------------------------------------------------
 
 TfrYmView::TfrYmView() : TfrView(gtYm, QString::fromUtf8("遥脉"))
 {
     Options = 2;
-}
-
-void TfrYmView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrYmView *>(&other)) {
-        Font = o->Font;
-        ReservedFlag = o->ReservedFlag;
-        LampShape = o->LampShape;
-    }
 }
 
 // ---- TfrOLEView -----------------------------------------------------------
@@ -341,39 +221,11 @@ TfrRunChartView::TfrRunChartView() : TfrView(gtRunChart, QStringLiteral("RunChar
     std::copy(std::begin(defaults), std::end(defaults), ChannelColors);
 }
 
-void TfrRunChartView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrRunChartView *>(&other)) {
-        ChartKind = o->ChartKind;
-        Show3D = o->Show3D;
-        ShowWalls = o->ShowWalls;
-        ShowLegend = o->ShowLegend;
-        ShowAxis = o->ShowAxis;
-        ShowMarks = o->ShowMarks;
-        MultiColor = o->MultiColor;
-        std::copy(std::begin(o->ChannelColors), std::end(o->ChannelColors), ChannelColors);
-        std::copy(std::begin(o->ChannelShown), std::end(o->ChannelShown), ChannelShown);
-        ChartBackColor = o->ChartBackColor;
-        GridColor = o->GridColor;
-        Snapshot = o->Snapshot;
-    }
-}
-
 // ---- TfrGifView -----------------------------------------------------------
 
 TfrGifView::TfrGifView() : TfrView(gtGif, QStringLiteral("Gif"))
 {
     Options = 2;
-}
-
-void TfrGifView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrGifView *>(&other)) {
-        StillImage = o->StillImage;
-        GifFile = o->GifFile;
-    }
 }
 
 QRect TfrGifView::ImageTarget(const PaintArea &area) const
@@ -393,13 +245,6 @@ QRect TfrGifView::ImageTarget(const PaintArea &area) const
 // ---- TfrNewShapeView ------------------------------------------------------
 
 TfrNewShapeView::TfrNewShapeView() : TfrView(gtNewShape, QStringLiteral("Shape")) {}
-
-void TfrNewShapeView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrNewShapeView *>(&other))
-        ShapeKind = o->ShapeKind;
-}
 
 // ---- factory --------------------------------------------------------------
 

@@ -233,12 +233,6 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
     }
 }
 
-TfrIoCompView::InstrumentPainter &instrumentPainter()
-{
-    static TfrIoCompView::InstrumentPainter painter;
-    return painter;
-}
-
 } // namespace
 
 // ---- TfrView --------------------------------------------------------------
@@ -412,11 +406,6 @@ void TfrHotView::Paint(PaintContext &ctx)
 
 // ---- TfrIoCompView --------------------------------------------------------
 
-void TfrIoCompView::SetInstrumentPainter(InstrumentPainter painter)
-{
-    instrumentPainter() = std::move(painter);
-}
-
 void TfrIoCompView::Paint(PaintContext &ctx)
 {
     QPainter &canvas = ctx.Canvas;
@@ -426,16 +415,9 @@ void TfrIoCompView::Paint(PaintContext &ctx)
     if (known) {
         const QRect r(Left, Top, Width, Height);
         try {
-            if (instrumentPainter()) {
-                instrumentPainter()(canvas, *this, r);
-            } else {
-                canvas.setPen(QPen(Qt::gray, 1));
-                canvas.setBrush(Qt::NoBrush);
-                canvas.drawRect(r.adjusted(0, 0, -1, -1));
-                canvas.setFont(arial8());
-                canvas.setPen(Qt::black);
-                canvas.drawText(r, Qt::AlignCenter, InstrumentClassName(InstrumentKind));
-            }
+            InstrumentSettings look = InstrumentSettings::ForKind(InstrumentKind);
+            look.Apply(Instrument);
+            DrawInstrument(canvas, look, r);
         } catch (...) {
             // an instrument that fails to paint is left as it is
         }

@@ -548,18 +548,24 @@ TEST(LiveHints, UnitSymbolListsItsFirstTenAnalogPoints)
 TEST(LivePaint, InstrumentsAndGifsAreLeftToTheirControls)
 {
     Live t;
-    int painted = 0;
-    TfrIoCompView::SetInstrumentPainter([&](QPainter &, const TfrIoCompView &, const QRect &) { ++painted; });
     PictureDocument doc;
-    instrument(doc, 10, 0, 0, 1, 1);
+    instrument(doc, 10, 0, 0, 1, 1, {{"Active", true}, {"ActiveColor", 0x0000FF}}); // a red LED
     add<TfrMemoView>(doc, gtMemo, 100, 0, 50, 20)->Lines = QStringList{"x"};
     t.load(doc);
     t.picture->PaintBox1()->resize(300, 100);
+    // with its control out of sight, the surface shows no LED: the picture
+    // leaves the instrument to its control
+    auto *control = t.picture->PaintBox1()->findChild<TiInstrument *>();
+    ASSERT_NE(control, nullptr);
+    control->hide();
     const QImage shot = t.picture->PaintBox1()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    int painted = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            painted += shot.pixelColor(x, y) == QColor(255, 0, 0);
     EXPECT_EQ(painted, 0);
-    EXPECT_FALSE(shot.isNull());
-    // the standalone painter draws an instrument object with its control's look
-    InstallInstrumentPainter();
+    // an instrument object painted on its own has its control's look
     QImage img(60, 60, QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -572,7 +578,6 @@ TEST(LivePaint, InstrumentsAndGifsAreLeftToTheirControls)
     p.end();
     EXPECT_GT(qRed(img.pixel(30, 30)), 150);
     EXPECT_LT(qGreen(img.pixel(30, 30)), 150);
-    TfrIoCompView::SetInstrumentPainter({});
 }
 
 namespace {
