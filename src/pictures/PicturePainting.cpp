@@ -99,6 +99,16 @@ void drawSoundIcon(QPainter &p, const QRectF &r)
     p.restore();
 }
 
+// Whether the painter draws unsmoothed onto whole device pixels, where a
+// rectangle's pixels are known without the rasteriser.
+bool onWholePixels(const QPainter &p)
+{
+    if (p.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QTransform &t = p.transform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
 // The state lamp of the memo in analog mode and of the pulse object.
 void paintLamp(QPainter &p, const TfrView &v, int shape, bool on)
 {
@@ -116,13 +126,21 @@ void paintLamp(QPainter &p, const TfrView &v, int shape, bool on)
     const int r = v.Left + roundEven((W + b) / 2.0);
     const int t = v.Top + a;
     const int bt = v.Top + H;
+    const QColor fill = on ? QColor(255, 0, 0) : QColor(0, 255, 0);
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(on ? QColor(255, 0, 0) : QColor(0, 255, 0));
+    p.setBrush(fill);
     const QRect rect = shapeRect(l, t, r, bt);
-    if (shape == 1 || shape == 3)
+    if (shape == 1 || shape == 3) {
         p.drawEllipse(rect);
-    else
+    } else if (rect.width() >= 2 && rect.height() >= 2 && onWholePixels(p)) {
+        // the outlined rectangle's pixels as two solid fills: its one-pixel
+        // outline over (left, top)..(right + 1, bottom + 1), its inside
+        // filled; stroking the outline costs several times as much
+        p.fillRect(QRect(rect.topLeft(), rect.size() + QSize(1, 1)), Qt::black);
+        p.fillRect(rect.adjusted(1, 1, 0, 0), fill);
+    } else {
         p.drawRect(rect);
+    }
 }
 
 // The sunken 3-D edge around (l, t, r, b).

@@ -223,6 +223,55 @@ TEST(PicturePainting, StateLampOfMemoAndPulse)
     EXPECT_EQ(px(pulse, 18, 25), QColor(Qt::white));
 }
 
+// A square lamp has exactly the pixels of the outlined rectangle (one-pixel
+// black pen, lamp colour inside), whatever its size, place or shift of the
+// canvas; a lamp too thin for an inside is drawn as well.
+TEST(PicturePainting, SquareLampIsTheOutlinedRectangle)
+{
+    struct Case {
+        int left, top, width, height, shape;
+        QPoint shift;
+    };
+    const Case cases[] = {
+        {10, 10, 40, 20, 0, {}}, {3, 7, 9, 31, 2, {}},    {20, 5, 61, 13, 2, {5, -3}}, {0, 0, 5, 5, 0, {}},
+        {10, 10, 3, 40, 2, {}},  {-4, -6, 30, 30, 0, {}}, {10, 10, 2, 2, 0, {}},       {10, 10, 7, 1, 2, {}},
+    };
+    for (const Case &c : cases) {
+        for (bool on : {false, true}) {
+            TfrMemoView m;
+            place(m, c.left, c.top, c.width, c.height);
+            m.LampMode = 1;
+            m.LampShape = uint8_t(c.shape);
+            m.LampOn = on;
+            auto shifted = [&](TfrView &v) {
+                QImage img = canvas(120, 80);
+                QPainter p(&img);
+                p.translate(c.shift);
+                PaintContext ctx(p);
+                v.Paint(ctx);
+                return img;
+            };
+            const QImage got = shifted(m);
+            // the reference: the memo without its lamp, then the lamp as the
+            // platform's outlined rectangle placed by the lamp's rules
+            m.LampShape = 4;
+            QImage want = shifted(m);
+            {
+                QPainter p(&want);
+                p.translate(c.shift);
+                const int a = c.shape == 0 ? roundEven(qMin(c.width, c.height) / 2.0) : roundEven(c.height / 2.0);
+                const int b = c.shape == 0 ? a : roundEven(c.width / 2.0);
+                const int l = c.left + roundEven((c.width - b) / 2.0), r = c.left + roundEven((c.width + b) / 2.0);
+                p.setPen(QPen(Qt::black, 1));
+                p.setBrush(on ? QColor(255, 0, 0) : QColor(0, 255, 0));
+                p.drawRect(QRect(l, c.top + a, qMax(0, r - l - 1), qMax(0, c.height - a - 1)));
+            }
+            EXPECT_EQ(got, want) << c.left << "," << c.top << " " << c.width << "x" << c.height << " shape " << c.shape
+                                 << " on " << on;
+        }
+    }
+}
+
 TEST(PicturePainting, UnitSymbolCircleColours)
 {
     TfrFtuView f;
