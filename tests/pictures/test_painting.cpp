@@ -1,5 +1,6 @@
 // Painting of picture objects into images, checked pixel by pixel where the
 // rules matter.
+#include "PictureBuilders.h"
 #include "common/ByteStream.h"
 #include "pictures/PictureFile.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace scada;
+using namespace scada::test;
 
 namespace {
 
@@ -42,17 +44,6 @@ bool untouched(const QImage &img)
     return true;
 }
 
-// Pixels of the given colour inside r.
-int count(const QImage &img, const QRect &r, const QColor &c)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (img.pixelColor(x, y) == c)
-                ++n;
-    return n;
-}
-
 // The horizontal extent of dark (text) pixels inside r.
 std::pair<int, int> inkColumns(const QImage &img, const QRect &r)
 {
@@ -64,14 +55,6 @@ std::pair<int, int> inkColumns(const QImage &img, const QRect &r)
                 hi = qMax(hi, x);
             }
     return {lo, hi};
-}
-
-template <class T> void place(T &v, int l, int t, int w, int h)
-{
-    v.Left = l;
-    v.Top = t;
-    v.Width = w;
-    v.Height = h;
 }
 
 } // namespace
@@ -92,7 +75,7 @@ TEST(PictureGeometry, PaintingRectangleAndGapsFollowTheBorder)
     };
     for (const auto &c : cases) {
         TfrMemoView m;
-        place(m, 10, 20, 30, 40);
+        Place(m, 10, 20, 30, 40);
         m.BorderWidth = c.width;
         m.Border = c.border;
         const PaintArea a = m.ComputeGaps();
@@ -105,7 +88,7 @@ TEST(PictureGeometry, PaintingRectangleAndGapsFollowTheBorder)
 TEST(PicturePainting, MemoWithoutBackColourIsPaintedOnWhite)
 {
     TfrMemoView m;
-    place(m, 10, 10, 50, 20);
+    Place(m, 10, 10, 50, 20);
     const QImage img = paint(m);
     EXPECT_EQ(px(img, 10, 10), QColor(Qt::white));
     EXPECT_EQ(px(img, 60, 30), QColor(Qt::white));
@@ -124,21 +107,21 @@ TEST(PicturePainting, LineNormalisesItself)
     } cases[] = {{100, 3, 100, 0, 8, {60, 20}}, {3, 100, 0, 100, 4, {10, 70}}};
     for (const auto &c : cases) {
         TfrLineView l;
-        place(l, 10, 20, c.w, c.h);
+        Place(l, 10, 20, c.w, c.h);
         l.BorderColor = 0x0000FF;
         const QImage img = paint(l);
         EXPECT_EQ(l.Width, c.wantW);
         EXPECT_EQ(l.Height, c.wantH);
         EXPECT_EQ(l.Border, c.wantBorder);
         EXPECT_EQ(px(img, c.onLine.x(), c.onLine.y()), QColor(255, 0, 0));
-        EXPECT_EQ(count(img, img.rect(), QColor(Qt::white)), 0) << "a line paints no background";
+        EXPECT_EQ(CountPixels(img, img.rect(), QColor(Qt::white)), 0) << "a line paints no background";
     }
 }
 
 TEST(PicturePainting, BorderSidesAndDiagonals)
 {
     TfrMemoView m;
-    place(m, 20, 20, 40, 40);
+    Place(m, 20, 20, 40, 40);
     m.BackColor = 0xFFFFFF;
     m.BorderColor = 0xFF0000;
     const QColor blue(0, 0, 255);
@@ -180,7 +163,7 @@ TEST(PicturePainting, BorderSidesAndDiagonals)
 TEST(PicturePainting, DigitalLampShapes)
 {
     TfrYxView y;
-    place(y, 10, 10, 40, 30);
+    Place(y, 10, 10, 40, 30);
     y.BackColor = 0xFF0000; // blue background
     y.Shape = 1;
     y.State = 1;
@@ -195,13 +178,13 @@ TEST(PicturePainting, DigitalLampShapes)
     EXPECT_EQ(px(ellipse, 11, 11), QColor(0, 0, 255)) << "corner outside the ellipse";
     y.Shape = 3;
     const QImage none = paint(y);
-    EXPECT_EQ(count(none, QRect(10, 10, 41, 31), QColor(0, 0, 255)), 41 * 31);
+    EXPECT_EQ(CountPixels(none, QRect(10, 10, 41, 31), QColor(0, 0, 255)), 41 * 31);
 }
 
 TEST(PicturePainting, StateLampOfMemoAndPulse)
 {
     TfrMemoView m;
-    place(m, 10, 10, 40, 20);
+    Place(m, 10, 10, 40, 20);
     m.LampMode = 1;
     // shape 0: a = b = 10, lamp over x 25..35, y 20..30
     EXPECT_EQ(px(paint(m), 30, 25), QColor(0, 255, 0));
@@ -211,12 +194,12 @@ TEST(PicturePainting, StateLampOfMemoAndPulse)
     m.LampShape = 4;
     m.Lines = {"12.5"};
     const QImage noLamp = paint(m);
-    EXPECT_EQ(count(noLamp, noLamp.rect(), QColor(255, 0, 0)), 0);
-    EXPECT_EQ(count(noLamp, noLamp.rect(), QColor(0, 255, 0)), 0);
+    EXPECT_EQ(CountPixels(noLamp, noLamp.rect(), QColor(255, 0, 0)), 0);
+    EXPECT_EQ(CountPixels(noLamp, noLamp.rect(), QColor(0, 255, 0)), 0);
     EXPECT_NE(inkColumns(noLamp, QRect(10, 10, 41, 21)).first, INT_MAX) << "the value text is shown";
 
     TfrYmView ym;
-    place(ym, 10, 10, 40, 20);
+    Place(ym, 10, 10, 40, 20);
     ym.LampShape = 2; // a = 10, b = 20: x 20..40
     const QImage pulse = paint(ym);
     EXPECT_EQ(px(pulse, 22, 25), QColor(0, 255, 0));
@@ -239,7 +222,7 @@ TEST(PicturePainting, SquareLampIsTheOutlinedRectangle)
     for (const Case &c : cases) {
         for (bool on : {false, true}) {
             TfrMemoView m;
-            place(m, c.left, c.top, c.width, c.height);
+            Place(m, c.left, c.top, c.width, c.height);
             m.LampMode = 1;
             m.LampShape = uint8_t(c.shape);
             m.LampOn = on;
@@ -275,7 +258,7 @@ TEST(PicturePainting, SquareLampIsTheOutlinedRectangle)
 TEST(PicturePainting, UnitSymbolCircleColours)
 {
     TfrFtuView f;
-    place(f, 10, 10, 60, 40);
+    Place(f, 10, 10, 60, 40);
     f.BackColor = 0xFFFFFF;
     struct Case {
         int state;
@@ -297,7 +280,7 @@ TEST(PicturePainting, UnitSymbolCircleColours)
 TEST(PicturePainting, HotSpotWithEmptyCaptionIsInvisible)
 {
     TfrHotView h;
-    place(h, 10, 10, 60, 20);
+    Place(h, 10, 10, 60, 20);
     h.TargetPicture = "Next.pic";
     EXPECT_TRUE(untouched(paint(h)));
     h.Lines = {"Next"};
@@ -309,7 +292,7 @@ TEST(PicturePainting, HotSpotWithEmptyCaptionIsInvisible)
 TEST(PicturePainting, SoundObjectReadFromAFilePaintsNothing)
 {
     TfrVideoView s;
-    place(s, 10, 10, 32, 32);
+    Place(s, 10, 10, 32, 32);
     s.SoundFile = "a.wav";
     EXPECT_FALSE(untouched(paint(s))) << "a new sound object shows its icon";
     ByteWriter w;
@@ -323,7 +306,7 @@ TEST(PicturePainting, SoundObjectReadFromAFilePaintsNothing)
 TEST(PicturePainting, MemoTextAlignmentAndRotation)
 {
     TfrMemoView m;
-    place(m, 0, 0, 180, 40);
+    Place(m, 0, 0, 180, 40);
     m.Lines = {"Ab"};
     const QRect box(0, 0, 181, 41);
     m.Alignment = 0;
@@ -339,7 +322,7 @@ TEST(PicturePainting, MemoTextAlignmentAndRotation)
 
     // rotated text: taller than wide
     TfrMemoView r;
-    place(r, 0, 0, 40, 140);
+    Place(r, 0, 0, 40, 140);
     r.Lines = {"Rotated"};
     r.Alignment = 4;
     const QImage img = paint(r);
@@ -355,7 +338,7 @@ TEST(PicturePainting, MemoTextAlignmentAndRotation)
 
     // word wrap puts the words on separate lines
     TfrMemoView w;
-    place(w, 0, 0, 60, 100);
+    Place(w, 0, 0, 60, 100);
     w.Lines = {"Wwwww Wwwww Wwwww"};
     const QImage wrapped = paint(w);
     int rowsWithInk = 0;
@@ -374,7 +357,7 @@ TEST(PicturePainting, MemoTextAlignmentAndRotation)
 TEST(PicturePainting, ShapesAndPanels)
 {
     TfrNewShapeView s;
-    place(s, 20, 20, 100, 40);
+    Place(s, 20, 20, 100, 40);
     s.Border = 0xF;
     s.BorderColor = 0xFF0000;
     s.BackColor = 0x00FF00;
@@ -392,7 +375,7 @@ TEST(PicturePainting, ShapesAndPanels)
     s.ShapeKind = 5;
     s.Height = 20;
     const QImage flat = paint(s);
-    EXPECT_EQ(count(flat, QRect(20, 20, 101, 21), QColor(179, 179, 179)), 101 * 21);
+    EXPECT_EQ(CountPixels(flat, QRect(20, 20, 101, 21), QColor(179, 179, 179)), 101 * 21);
     s.Height = 30;
     const QImage framed = paint(s);
     EXPECT_NE(px(framed, 20, 20), QColor(179, 179, 179));
@@ -405,14 +388,14 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     red.fill(Qt::red);
 
     TfrWmfView w;
-    place(w, 10, 10, 60, 40);
-    EXPECT_LT(count(paint(w), QRect(10, 10, 61, 41), QColor(Qt::white)), 61 * 41) << "\"No Wmf!\" text";
+    Place(w, 10, 10, 60, 40);
+    EXPECT_LT(CountPixels(paint(w), QRect(10, 10, 61, 41), QColor(Qt::white)), 61 * 41) << "\"No Wmf!\" text";
     w.Metafile = Graphic(Graphic::Metafile, Emf::fromImage(red, 60, 40));
     const QImage wmf = paint(w);
     EXPECT_EQ(px(wmf, 40, 30), QColor(255, 0, 0)) << "metafile rendered";
 
     TfrPictureView p;
-    place(p, 10, 10, 60, 40);
+    Place(p, 10, 10, 60, 40);
     p.Options = 1; // stretched
     p.Picture = Graphic::fromImage(red);
     EXPECT_EQ(px(paint(p), 65, 45), QColor(255, 0, 0));
@@ -422,7 +405,7 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     EXPECT_EQ(px(centred, 12, 12), QColor(Qt::white));
 
     TfrGifView g;
-    place(g, 0, 0, 40, 40);
+    Place(g, 0, 0, 40, 40);
     QImage wide(20, 10, QImage::Format_RGB32);
     wide.fill(Qt::blue);
     g.StillImage = Graphic::fromImage(wide);
@@ -434,17 +417,17 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     EXPECT_EQ(px(paint(g), 20, 35), QColor(0, 0, 255));
 
     TfrRunChartView c;
-    place(c, 10, 10, 50, 30);
+    Place(c, 10, 10, 50, 30);
     EXPECT_TRUE(untouched(paint(c))) << "no background, empty snapshot";
     c.Snapshot = Graphic(Graphic::Metafile, Emf::fromImage(red, 50, 30));
     EXPECT_EQ(px(paint(c), 35, 25), QColor(255, 0, 0));
 
     TfrIoCompView io;
-    place(io, 10, 10, 60, 30);
+    Place(io, 10, 10, 60, 30);
     io.HasInstrument = false;
     EXPECT_NE(inkColumns(paint(io), QRect(10, 10, 61, 31)).first, INT_MAX) << "\"No Meter!\"";
     TfrOLEView ole;
-    place(ole, 10, 10, 60, 30);
+    Place(ole, 10, 10, 60, 30);
     EXPECT_NE(inkColumns(paint(ole), QRect(10, 10, 61, 31)).first, INT_MAX) << "\"[OLE]\"";
 }
 
@@ -476,7 +459,7 @@ TEST(PicturePainting, ExtremeStoredValuesPaintWithoutHarmAndStayStored)
 TEST(PictureGeometry, ClipRegionCoversObjectBorderAndMargin)
 {
     TfrMemoView m;
-    place(m, 10, 20, 30, 40);
+    Place(m, 10, 20, 30, 40);
     m.BorderWidth = 4;
     struct Case {
         uint16_t border;
@@ -492,7 +475,7 @@ TEST(PictureGeometry, ClipRegionCoversObjectBorderAndMargin)
         EXPECT_EQ(m.ClipRegion(c.enlarged), QRegion(c.want)) << c.border << c.enlarged;
     }
     TfrLineView l;
-    place(l, 10, 20, 50, 0);
+    Place(l, 10, 20, 50, 0);
     l.BorderWidth = 3;
     const QRegion r = l.ClipRegion(false);
     EXPECT_TRUE(r.contains(QPoint(35, 20)));
@@ -506,7 +489,7 @@ TEST(PicturePainting, DamagedMetafilesNeverBreakPainting)
     red.fill(Qt::red);
     const QByteArray emf = Emf::fromImage(red, 30, 20);
     TfrWmfView w;
-    place(w, 0, 0, 30, 20);
+    Place(w, 0, 0, 30, 20);
     for (qsizetype at = 0; at < emf.size(); at += 3) {
         QByteArray bad = emf;
         bad[at] = char(bad[at] ^ 0x5A);
