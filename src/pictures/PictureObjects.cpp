@@ -4,6 +4,8 @@
 #include "pictures/PictureObjects.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <atomic>
 #include <cmath>
 
@@ -19,6 +21,45 @@ namespace {
 std::atomic<int> g_nextObjectId{1};
 
 } // namespace
+
+size_t qHash(const FontAttrs &f, size_t seed)
+{
+    return qHashMulti(seed, f.FontName, f.FontSize, f.FontStyle, f.FontColor, f.FontCharset);
+}
+
+namespace {
+struct FontMeasures {
+    QFontMetrics metrics;
+    QHash<QString, int> widths;
+};
+
+FontMeasures &measuresOf(const FontAttrs &f)
+{
+    // kept to the end of the process: fonts outlive no application
+    static auto &fonts = *new QHash<FontAttrs, FontMeasures>;
+    auto it = fonts.find(f);
+    if (it == fonts.end())
+        it = fonts.insert(f, FontMeasures{QFontMetrics(f.toQFont()), {}});
+    return it.value();
+}
+} // namespace
+
+const QFontMetrics &MetricsOf(const FontAttrs &f)
+{
+    return measuresOf(f).metrics;
+}
+
+int TextWidth(const FontAttrs &f, const QString &text)
+{
+    FontMeasures &m = measuresOf(f);
+    auto it = m.widths.constFind(text);
+    if (it == m.widths.constEnd()) {
+        if (m.widths.size() >= 4096)
+            m.widths.clear();
+        it = m.widths.insert(text, m.metrics.horizontalAdvance(text));
+    }
+    return it.value();
+}
 
 QFont FontAttrs::toQFont() const
 {

@@ -26,6 +26,7 @@
 
 class QPainter;
 class QFont;
+class QFontMetrics;
 
 namespace scada {
 
@@ -179,6 +180,14 @@ struct FontAttrs {
     QFont toQFont() const;
     bool operator==(const FontAttrs &) const = default;
 };
+size_t qHash(const FontAttrs &f, size_t seed = 0);
+
+// The metrics of a font, made once per font.
+const QFontMetrics &MetricsOf(const FontAttrs &f);
+// The width of text in a font (QFontMetrics::horizontalAdvance). The widths
+// of recent texts are kept per font: the same values show in many objects,
+// and the text an object showed before a reply was measured when it was new.
+int TextWidth(const FontAttrs &f, const QString &text);
 
 // CopyFrom of a class whose own stored attributes are Attrs.
 template <class View, class Attrs> void CopyAttrs(View &to, const TfrView &from)

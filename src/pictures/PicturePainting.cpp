@@ -157,7 +157,7 @@ void paintSunkenEdge(QPainter &p, int l, int t, int r, int b)
 
 // ---- memo text ------------------------------------------------------------
 
-QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int width, bool wrap)
+QStringList wrapLines(const QStringList &lines, const FontAttrs &font, int width, bool wrap)
 {
     QStringList src = lines;
     if (!src.isEmpty() && src.last() == QStringLiteral("\x01"))
@@ -171,7 +171,7 @@ QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int widt
     QStringList out;
     for (const QString &line : src) {
         // a line without a space stays whole: it is not measured
-        if (!line.contains(' ') || fm.horizontalAdvance(line) <= width) {
+        if (!line.contains(' ') || TextWidth(font, line) <= width) {
             out << line;
             continue;
         }
@@ -179,7 +179,7 @@ QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int widt
         QString cur;
         for (const QString &w : words) {
             QString cand = cur.isEmpty() ? w : cur + ' ' + w;
-            if (!cur.isEmpty() && fm.horizontalAdvance(cand) > width) {
+            if (!cur.isEmpty() && TextWidth(font, cand) > width) {
                 out << cur;
                 cur = w;
             } else {
@@ -199,13 +199,14 @@ struct LaidLine {
 // Lays the memo's text out in a box of boxW x boxH whose origin is the
 // object's corner, drawing in the painter's current coordinates. Each line
 // is laid out once, by the drawing; it is measured only where the wrapping
-// or the alignment needs its width.
+// or the alignment needs its width, and a text measured before in the same
+// font is not measured again.
 void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int boxW, int boxH)
 {
     QFont font = m.Font.toQFont();
     p.setFont(font);
     p.setPen(isNone(m.Font.FontColor) ? QColor(Qt::black) : toQColor(m.Font.FontColor));
-    const QFontMetrics fm(font);
+    const QFontMetrics &fm = MetricsOf(m.Font);
     const int avail = boxW - 2 * area.GapX;
     // paragraphs with their wrapped lines
     QList<LaidLine> laid;
@@ -214,7 +215,7 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
         src.removeLast();
     const bool wrap = (m.Options & 2) != 0 && !m.Lines.join(QString()).contains(QChar(1));
     for (const QString &para : src) {
-        const QStringList parts = wrapLines({para}, fm, avail, wrap);
+        const QStringList parts = wrapLines({para}, m.Font, avail, wrap);
         for (int i = 0; i < parts.size(); ++i)
             laid.append({parts[i], i == parts.size() - 1});
     }
@@ -232,19 +233,19 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
             const QStringList words = ln.text.split(' ');
             int wordsW = 0;
             for (const QString &w : words)
-                wordsW += fm.horizontalAdvance(w);
+                wordsW += TextWidth(m.Font, w);
             const double gap = double(avail - wordsW) / double(words.size() - 1);
             double x = area.GapX;
             for (const QString &w : words) {
                 drawTextAt(p, int(std::lround(x)), y, w);
-                x += fm.horizontalAdvance(w) + gap;
+                x += TextWidth(m.Font, w) + gap;
             }
         } else {
             int x = area.GapX;
             if (hAlign == 1)
-                x = boxW - area.GapX - fm.horizontalAdvance(ln.text);
+                x = boxW - area.GapX - TextWidth(m.Font, ln.text);
             else if (hAlign == 2)
-                x = (boxW - fm.horizontalAdvance(ln.text)) / 2;
+                x = (boxW - TextWidth(m.Font, ln.text)) / 2;
             drawTextAt(p, x, y, ln.text);
         }
         y += lineH;
