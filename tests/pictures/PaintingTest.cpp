@@ -4,6 +4,7 @@
 #include "common/ByteStream.h"
 #include "pictures/PictureFile.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -501,4 +502,22 @@ TEST(PicturePainting, DamagedMetafilesNeverBreakPainting)
     cut.chop(24);
     w.Metafile = Graphic(Graphic::Metafile, cut);
     EXPECT_NE(px(paint(w), 15, 10), QColor(255, 0, 0));
+}
+
+// Kept text widths belong to their font, and stay right once the store of
+// widths has been emptied for new texts.
+TEST(PicturePainting, TextWidthsAreMeasuredPerFont)
+{
+    FontAttrs small, large;
+    large.FontSize = 20;
+    large.FontStyle = 2; // bold
+    const QString text = "  123.45 kV";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(TextWidth(small, text), QFontMetrics(small.toQFont()).horizontalAdvance(text));
+        EXPECT_EQ(TextWidth(large, text), QFontMetrics(large.toQFont()).horizontalAdvance(text));
+        EXPECT_LT(TextWidth(small, text), TextWidth(large, text));
+        EXPECT_EQ(MetricsOf(large).height(), QFontMetrics(large.toQFont()).height());
+        for (int i = 0; i < 5000; ++i) // more texts than are kept
+            TextWidth(small, QString::number(i));
+    }
 }

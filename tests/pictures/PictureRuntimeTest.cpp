@@ -1,6 +1,7 @@
 // The live picture at run time: data replies move objects and instruments,
 // instruments are prepared from their blocks, hints, menus and the
 // selection, and the instrument controls themselves.
+#include "pictures/ui/PictureRuntime.h"
 #include "PictureBuilders.h"
 #include "acquisition/BlockProgram.h"
 #include "acquisition/RemoteControl.h"
@@ -8,10 +9,10 @@
 #include "pictures/PictureFile.h"
 #include "pictures/instruments/Instruments.h"
 #include "pictures/ui/LivePicture.h"
-#include "pictures/ui/PictureRuntime.h"
 #include "platform/BytePort.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/Plants.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -33,16 +34,7 @@ namespace {
 // 1000, 1 comparator 57, 2 up counter 1234, 3 timer in minutes 1500.
 PointModel plantModel()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    m.stations[0].name = "Riverside";
-    m.stations[0].portName = "COM1";
-    TFtuRec a;
-    a.name = "Intake";
-    a.address = 1;
-    a.mark = 1;
-    a.size = 1;
+    TFtuRec a = PlantUnit("Intake", 1, 1);
     for (int i = 0; i < 20; ++i) {
         a.yc[i].name = QString("Level%1").arg(i);
         a.yc[i].kind = i < 12 ? "Yc" : "";
@@ -50,11 +42,7 @@ PointModel plantModel()
         a.yx[i].name = QString("Pump%1").arg(i);
     }
     a.ym[0].name = "Energy";
-    TFtuRec f;
-    f.name = "Feeder";
-    f.address = 2;
-    f.mark = 0;
-    m.stations[0].units = {a, f};
+    PointModel m = OneStationPlant("Riverside", "COM1", {a, PlantUnit("Feeder", 2, 0, 0)});
     m.blocks.resize(2);
     m.blocks[0] = {{7, 0, 2, 1000}, {17, 1, 0, 57}, {14, 2, 0, 1234}, {8, 3, 2, 1500}};
     return m;
