@@ -1,9 +1,9 @@
 // The picture on display: loading, the ways of opening a picture, hot spots,
 // picture sounds, live chart and GIF controls, and the picture tree.
+#include "pictures/ui/LivePicture.h"
 #include "PictureBuilders.h"
 #include "pictures/PictureSound.h"
 #include "pictures/ui/LiveControls.h"
-#include "pictures/ui/LivePicture.h"
 #include "pictures/ui/PictureSoundAdapter.h"
 #include "pictures/ui/PictureTree.h"
 #include "platform/AlarmSound.h"
