@@ -29,6 +29,7 @@ size_t qHash(const FontAttrs &f, size_t seed)
 
 namespace {
 struct FontMeasures {
+    QFont font;
     QFontMetrics metrics;
     QHash<QString, int> widths;
 };
@@ -39,10 +40,15 @@ FontMeasures &measuresOf(const FontAttrs &f)
     static auto &fonts = *new QHash<FontAttrs, FontMeasures>;
     auto it = fonts.find(f);
     if (it == fonts.end())
-        it = fonts.insert(f, FontMeasures{QFontMetrics(f.toQFont()), {}});
+        it = fonts.insert(f, FontMeasures{f.toQFont(), QFontMetrics(f.toQFont()), {}});
     return it.value();
 }
 } // namespace
+
+const QFont &FontOf(const FontAttrs &f)
+{
+    return measuresOf(f).font;
+}
 
 const QFontMetrics &MetricsOf(const FontAttrs &f)
 {

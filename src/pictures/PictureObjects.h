@@ -182,7 +182,8 @@ struct FontAttrs {
 };
 size_t qHash(const FontAttrs &f, size_t seed = 0);
 
-// The metrics of a font, made once per font.
+// The font and its metrics, made once per font.
+const QFont &FontOf(const FontAttrs &f);
 const QFontMetrics &MetricsOf(const FontAttrs &f);
 // The width of text in a font (QFontMetrics::horizontalAdvance). The widths
 // of recent texts are kept per font: the same values show in many objects,

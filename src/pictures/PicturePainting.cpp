@@ -203,8 +203,7 @@ struct LaidLine {
 // font is not measured again.
 void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int boxW, int boxH)
 {
-    QFont font = m.Font.toQFont();
-    p.setFont(font);
+    p.setFont(FontOf(m.Font));
     p.setPen(isNone(m.Font.FontColor) ? QColor(Qt::black) : toQColor(m.Font.FontColor));
     const QFontMetrics &fm = MetricsOf(m.Font);
     const int avail = boxW - 2 * area.GapX;
@@ -416,7 +415,7 @@ void TfrHotView::Paint(PaintContext &ctx)
     const QString caption = Caption();
     if (!caption.isEmpty()) {
         PaintBackground(ctx);
-        canvas.setFont(Font.toQFont());
+        canvas.setFont(FontOf(Font));
         canvas.setPen(isNone(Font.FontColor) ? QColor(Qt::black) : toQColor(Font.FontColor));
         drawTextAt(canvas, Left, Top, caption);
     }
@@ -536,7 +535,7 @@ void TfrYmView::Paint(PaintContext &ctx)
     BeginPaint(ctx);
     PaintBackground(ctx);
     if (!Lines.isEmpty()) {
-        canvas.setFont(Font.toQFont());
+        canvas.setFont(FontOf(Font));
         canvas.setPen(isNone(Font.FontColor) ? QColor(Qt::black) : toQColor(Font.FontColor));
         drawTextAt(canvas, Left, Top, Lines.first());
     }
