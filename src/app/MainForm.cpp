@@ -1,6 +1,5 @@
 // Over 600 lines: the layout of the main window (tool bars, menus, panels, status bar) is built here.
 #include "app/MainForm.h"
-#include "pictures/instruments/Instruments.h"
 
 #include "acquisition/ui/CommMonitor.h"
 #include "acquisition/ui/FormPorts.h"
@@ -482,7 +481,6 @@ void TMainForm::createPicture()
     env.soundPlayer = m_pictureSoundPlayer.get();
     env.stationLoaded = [this] { return m_plant->runtime->model().stationCount > 0; };
     env.reportError = [this](const ScadaError &e) { reportError(e); };
-    InstallInstrumentPainter();
     PictureRuntimeEnvironment live;
     live.window = this;
     live.points = &m_plant->runtime->model();

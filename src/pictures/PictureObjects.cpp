@@ -4,6 +4,8 @@
 #include "pictures/PictureObjects.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <atomic>
 #include <cmath>
 
@@ -19,6 +21,51 @@ namespace {
 std::atomic<int> g_nextObjectId{1};
 
 } // namespace
+
+size_t qHash(const FontAttrs &f, size_t seed)
+{
+    return qHashMulti(seed, f.FontName, f.FontSize, f.FontStyle, f.FontColor, f.FontCharset);
+}
+
+namespace {
+struct FontMeasures {
+    QFont font;
+    QFontMetrics metrics;
+    QHash<QString, int> widths;
+};
+
+FontMeasures &measuresOf(const FontAttrs &f)
+{
+    // kept to the end of the process: fonts outlive no application
+    static auto &fonts = *new QHash<FontAttrs, FontMeasures>;
+    auto it = fonts.find(f);
+    if (it == fonts.end())
+        it = fonts.insert(f, FontMeasures{f.toQFont(), QFontMetrics(f.toQFont()), {}});
+    return it.value();
+}
+} // namespace
+
+const QFont &FontOf(const FontAttrs &f)
+{
+    return measuresOf(f).font;
+}
+
+const QFontMetrics &MetricsOf(const FontAttrs &f)
+{
+    return measuresOf(f).metrics;
+}
+
+int TextWidth(const FontAttrs &f, const QString &text)
+{
+    FontMeasures &m = measuresOf(f);
+    auto it = m.widths.constFind(text);
+    if (it == m.widths.constEnd()) {
+        if (m.widths.size() >= 4096)
+            m.widths.clear();
+        it = m.widths.insert(text, m.metrics.horizontalAdvance(text));
+    }
+    return it.value();
+}
 
 QFont FontAttrs::toQFont() const
 {
@@ -38,27 +85,7 @@ TfrView::~TfrView() = default;
 
 void TfrView::CopyFrom(const TfrView &o)
 {
-    ObjectName = o.ObjectName;
-    BindStation = o.BindStation;
-    BindUnit = o.BindUnit;
-    BindPoint = o.BindPoint;
-    Left = o.Left;
-    Top = o.Top;
-    Width = o.Width;
-    Height = o.Height;
-    Options = o.Options;
-    Border = o.Border;
-    BorderWidth = o.BorderWidth;
-    BorderColor = o.BorderColor;
-    BorderStyle = o.BorderStyle;
-    KeepRunning = o.KeepRunning;
-    BackColor = o.BackColor;
-    FormatCode = o.FormatCode;
-    FormatText = o.FormatText;
-    Lines = o.Lines;
-    ScriptLines = o.ScriptLines;
-    Shown = o.Shown;
-    LayoutVersion = o.LayoutVersion;
+    static_cast<ViewAttrs &>(*this) = o;
 }
 
 std::unique_ptr<TfrView> TfrView::Clone() const
@@ -141,34 +168,11 @@ TfrMemoView::TfrMemoView() : TfrView(gtMemo, QStringLiteral("Memo"))
     Options = 2;
 }
 
-void TfrMemoView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrMemoView *>(&other)) {
-        Font = o->Font;
-        Alignment = o->Alignment;
-        LampMode = o->LampMode;
-        LampShape = o->LampShape;
-        ExtraLines = o->ExtraLines;
-        HighlightStyle = o->HighlightStyle;
-        HighlightFontColor = o->HighlightFontColor;
-        HighlightBackColor = o->HighlightBackColor;
-        HighlightCondition = o->HighlightCondition;
-    }
-}
-
 // ---- TfrPictureView -------------------------------------------------------
 
 TfrPictureView::TfrPictureView() : TfrView(gtPicture, QStringLiteral("Picture"))
 {
     Options = 5;
-}
-
-void TfrPictureView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrPictureView *>(&other))
-        Picture = o->Picture;
 }
 
 // ---- TfrLineView ----------------------------------------------------------
@@ -207,16 +211,6 @@ TfrYxView::TfrYxView() : TfrView(gtYx, QStringLiteral("YX"))
     Options = 5;
 }
 
-void TfrYxView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrYxView *>(&other)) {
-        Shape = o->Shape;
-        OnColor = o->OnColor;
-        OffColor = o->OffColor;
-    }
-}
-
 // ---- TfrHotView -----------------------------------------------------------
 
 TfrHotView::TfrHotView() : TfrView(gtHot, QStringLiteral("Hot"))
@@ -224,55 +218,15 @@ TfrHotView::TfrHotView() : TfrView(gtHot, QStringLiteral("Hot"))
     Options = 2;
 }
 
-void TfrHotView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrHotView *>(&other)) {
-        Font = o->Font;
-        TargetPicture = o->TargetPicture;
-    }
-}
-
 // ---- TfrIoCompView --------------------------------------------------------
 
-QString InstrumentClassName(int kind)
-{
-    static const char *names[] = {"TiSwitchRocker",       "TiSwitchRotary", "TiAngularLogGauge", "TiKnob",   "TiTank",
-                                  "TiSevenSegmentAnalog", "TiOdometer",     "TiThermometer",     "TiXYPlot", "TiLedBar",
-                                  "TiLedRound",           "TiAnalogDisplay"};
-    if (kind < 0 || kind > 11)
-        return {};
-    return QString::fromLatin1(names[kind]);
-}
-
 TfrIoCompView::TfrIoCompView() : TfrView(gtIoComp, QStringLiteral("IoComp")) {}
-
-void TfrIoCompView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrIoCompView *>(&other)) {
-        InstrumentKind = o->InstrumentKind;
-        HasInstrument = o->HasInstrument;
-        Instrument = o->Instrument;
-    }
-}
 
 // ---- TfrFtuView -----------------------------------------------------------
 
 TfrFtuView::TfrFtuView() : TfrView(gtFtu, QStringLiteral("Ftu"))
 {
     Options = 2;
-}
-
-void TfrFtuView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrFtuView *>(&other)) {
-        OnlineColor = o->OnlineColor;
-        OfflineColor = o->OfflineColor;
-        ErrorColor = o->ErrorColor;
-        Symbol = o->Symbol;
-    }
 }
 
 // ---- TfrWmfView -----------------------------------------------------------
@@ -282,13 +236,6 @@ TfrWmfView::TfrWmfView() : TfrView(gtWmf, QStringLiteral("Wmf"))
     Options = 5;
 }
 
-void TfrWmfView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrWmfView *>(&other))
-        Metafile = o->Metafile;
-}
-
 // ---- TfrVideoView ---------------------------------------------------------
 
 TfrVideoView::TfrVideoView() : TfrView(gtVideo, QStringLiteral("Video"))
@@ -296,31 +243,11 @@ TfrVideoView::TfrVideoView() : TfrView(gtVideo, QStringLiteral("Video"))
     Options = 2;
 }
 
-void TfrVideoView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrVideoView *>(&other)) {
-        SoundFile = o->SoundFile;
-        ReservedValue = o->ReservedValue;
-        PlayCount = o->PlayCount;
-    }
-}
-
 // ---- TfrYmView ------------------------------------------------------------
 
 TfrYmView::TfrYmView() : TfrView(gtYm, QString::fromUtf8("遥脉"))
 {
     Options = 2;
-}
-
-void TfrYmView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrYmView *>(&other)) {
-        Font = o->Font;
-        ReservedFlag = o->ReservedFlag;
-        LampShape = o->LampShape;
-    }
 }
 
 // ---- TfrOLEView -----------------------------------------------------------
@@ -341,39 +268,11 @@ TfrRunChartView::TfrRunChartView() : TfrView(gtRunChart, QStringLiteral("RunChar
     std::copy(std::begin(defaults), std::end(defaults), ChannelColors);
 }
 
-void TfrRunChartView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrRunChartView *>(&other)) {
-        ChartKind = o->ChartKind;
-        Show3D = o->Show3D;
-        ShowWalls = o->ShowWalls;
-        ShowLegend = o->ShowLegend;
-        ShowAxis = o->ShowAxis;
-        ShowMarks = o->ShowMarks;
-        MultiColor = o->MultiColor;
-        std::copy(std::begin(o->ChannelColors), std::end(o->ChannelColors), ChannelColors);
-        std::copy(std::begin(o->ChannelShown), std::end(o->ChannelShown), ChannelShown);
-        ChartBackColor = o->ChartBackColor;
-        GridColor = o->GridColor;
-        Snapshot = o->Snapshot;
-    }
-}
-
 // ---- TfrGifView -----------------------------------------------------------
 
 TfrGifView::TfrGifView() : TfrView(gtGif, QStringLiteral("Gif"))
 {
     Options = 2;
-}
-
-void TfrGifView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrGifView *>(&other)) {
-        StillImage = o->StillImage;
-        GifFile = o->GifFile;
-    }
 }
 
 QRect TfrGifView::ImageTarget(const PaintArea &area) const
@@ -393,13 +292,6 @@ QRect TfrGifView::ImageTarget(const PaintArea &area) const
 // ---- TfrNewShapeView ------------------------------------------------------
 
 TfrNewShapeView::TfrNewShapeView() : TfrView(gtNewShape, QStringLiteral("Shape")) {}
-
-void TfrNewShapeView::CopyFrom(const TfrView &other)
-{
-    TfrView::CopyFrom(other);
-    if (auto o = dynamic_cast<const TfrNewShapeView *>(&other))
-        ShapeKind = o->ShapeKind;
-}
 
 // ---- factory --------------------------------------------------------------
 

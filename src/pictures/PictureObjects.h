@@ -12,6 +12,7 @@
 #include "common/Colour.h"
 #include "common/Errors.h"
 #include "pictures/Graphic.h"
+#include "pictures/InstrumentDrawing.h"
 
 #include <QJsonObject>
 #include <QRect>
@@ -20,12 +21,12 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class QPainter;
 class QFont;
+class QFontMetrics;
 
 namespace scada {
 
@@ -93,20 +94,10 @@ struct PaintContext : PaintArea {
     QPainter &Canvas;
 };
 
-class TfrView {
-public:
-    TfrView(uint8_t typeCode, const QString &baseName);
-    virtual ~TfrView();
-    TfrView(const TfrView &) = delete;
-    TfrView &operator=(const TfrView &) = delete;
-
-    virtual const char *ClassName() const = 0;
-    const uint8_t TypeCode;
-    const QString BaseName;
-    // Running object identifier given by the factory.
-    int ObjectId = 0;
-
-    // Stored attributes, in record order.
+// The stored attributes every object has, in record order. Each class
+// keeps its own stored attributes in a struct of the same kind, so that
+// copying an object's attributes is plain assignment (CopyFrom).
+struct ViewAttrs {
     QString ObjectName;
     uint16_t BindStation = 1;
     uint16_t BindUnit = 1;
@@ -125,9 +116,25 @@ public:
     QStringList ScriptLines;
     uint16_t Shown = 0xFFFF;
     uint8_t LayoutVersion = kCurrentLayout;
+};
+
+class TfrView : public ViewAttrs {
+public:
+    TfrView(uint8_t typeCode, const QString &baseName);
+    virtual ~TfrView();
+    TfrView(const TfrView &) = delete;
+    TfrView &operator=(const TfrView &) = delete;
+
+    virtual const char *ClassName() const = 0;
+    const uint8_t TypeCode;
+    const QString BaseName;
+    // Running object identifier given by the factory.
+    int ObjectId = 0;
 
     virtual void PaintBackground(PaintContext &ctx);
     virtual void PaintBorder(PaintContext &ctx);
+    // Takes over every stored attribute of other (those of its class too
+    // when other is of the same class); identity and run-time state stay.
     virtual void CopyFrom(const TfrView &other);
     // Bounds the geometry for painting (until RestoreCoords) and works out
     // the painting rectangle and text gaps.
@@ -173,11 +180,25 @@ struct FontAttrs {
     QFont toQFont() const;
     bool operator==(const FontAttrs &) const = default;
 };
+size_t qHash(const FontAttrs &f, size_t seed = 0);
 
-class TfrMemoView : public TfrView {
-public:
-    TfrMemoView();
-    const char *ClassName() const override { return "TfrMemoView"; }
+// The font and its metrics, made once per font.
+const QFont &FontOf(const FontAttrs &f);
+const QFontMetrics &MetricsOf(const FontAttrs &f);
+// The width of text in a font (QFontMetrics::horizontalAdvance). The widths
+// of recent texts are kept per font: the same values show in many objects,
+// and the text an object showed before a reply was measured when it was new.
+int TextWidth(const FontAttrs &f, const QString &text);
+
+// CopyFrom of a class whose own stored attributes are Attrs.
+template <class View, class Attrs> void CopyAttrs(View &to, const TfrView &from)
+{
+    to.TfrView::CopyFrom(from);
+    if (auto o = dynamic_cast<const View *>(&from))
+        static_cast<Attrs &>(to) = static_cast<const Attrs &>(*o);
+}
+
+struct MemoAttrs {
     FontAttrs Font;
     int32_t Alignment = 0;
     uint8_t LampMode = 0;
@@ -187,23 +208,32 @@ public:
     uint32_t HighlightFontColor = clBlack;
     uint32_t HighlightBackColor = 0xFFFFFF;
     QString HighlightCondition;
+};
+
+class TfrMemoView : public TfrView, public MemoAttrs {
+public:
+    TfrMemoView();
+    const char *ClassName() const override { return "TfrMemoView"; }
     bool LampOn = false; // runtime
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrMemoView, MemoAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
 };
 
-class TfrPictureView : public TfrView {
+struct PictureAttrs {
+    Graphic Picture;
+};
+
+class TfrPictureView : public TfrView, public PictureAttrs {
 public:
     TfrPictureView();
     const char *ClassName() const override { return "TfrPictureView"; }
-    Graphic Picture;
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrPictureView, PictureAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
@@ -214,127 +244,142 @@ class TfrLineView : public TfrView {
 public:
     TfrLineView();
     const char *ClassName() const override { return "TfrLineView"; }
+
     void Paint(PaintContext &ctx) override;
     QRect ClipRect(bool enlarged) const override;
     // Makes the line horizontal or vertical (kept in the object).
     void Normalise();
 };
 
-class TfrYxView : public TfrView {
-public:
-    TfrYxView();
-    const char *ClassName() const override { return "TfrYxView"; }
+struct YxAttrs {
     uint8_t Shape = 1;
     uint32_t OnColor = 255;
     uint32_t OffColor = 65280;
+};
+
+class TfrYxView : public TfrView, public YxAttrs {
+public:
+    TfrYxView();
+    const char *ClassName() const override { return "TfrYxView"; }
     int State = 0; // runtime
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrYxView, YxAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
 };
 
-class TfrHotView : public TfrView {
+struct HotAttrs {
+    FontAttrs Font;
+    QString TargetPicture;
+};
+
+class TfrHotView : public TfrView, public HotAttrs {
 public:
     TfrHotView();
     const char *ClassName() const override { return "TfrHotView"; }
-    FontAttrs Font;
-    QString TargetPicture;
     QString Caption() const { return Lines.isEmpty() ? QString() : Lines.first(); }
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrHotView, HotAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
 };
 
-// Instrument kinds 0..11 and their control class names.
-QString InstrumentClassName(int kind);
-
-class TfrIoCompView : public TfrView {
-public:
-    TfrIoCompView();
-    const char *ClassName() const override { return "TfrIoCompView"; }
+struct IoCompAttrs {
     uint16_t InstrumentKind = 0;
     // The instrument control's settings (Tag, Position, PositionMin,
     // PositionMax, Value, Active, Width, Height, colours, ...). An object
     // without an instrument paints "No Meter!".
     bool HasInstrument = true;
     QVariantMap Instrument;
+};
 
-    // Draws an instrument; installed by the widget half of the system.
-    using InstrumentPainter = std::function<void(QPainter &, const TfrIoCompView &, const QRect &)>;
-    static void SetInstrumentPainter(InstrumentPainter painter);
+class TfrIoCompView : public TfrView, public IoCompAttrs {
+public:
+    TfrIoCompView();
+    const char *ClassName() const override { return "TfrIoCompView"; }
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrIoCompView, IoCompAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
 };
 
-class TfrFtuView : public TfrView {
-public:
-    TfrFtuView();
-    const char *ClassName() const override { return "TfrFtuView"; }
+struct FtuAttrs {
     uint32_t OnlineColor = 65280;
     uint32_t OfflineColor = systemColour(SysInactiveCaption);
     uint32_t ErrorColor = 255;
-    Graphic Symbol;    // a bitmap or nothing
+    Graphic Symbol; // a bitmap or nothing
+};
+
+class TfrFtuView : public TfrView, public FtuAttrs {
+public:
+    TfrFtuView();
+    const char *ClassName() const override { return "TfrFtuView"; }
     int UnitState = 0; // runtime: 0 not polled, 1 on line, 2 error
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrFtuView, FtuAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
     std::vector<const Graphic *> Graphics() const override { return {&Symbol}; }
 };
 
-class TfrWmfView : public TfrView {
+struct WmfAttrs {
+    Graphic Metafile;
+};
+
+class TfrWmfView : public TfrView, public WmfAttrs {
 public:
     TfrWmfView();
     const char *ClassName() const override { return "TfrWmfView"; }
-    Graphic Metafile;
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrWmfView, WmfAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
     std::vector<const Graphic *> Graphics() const override { return {&Metafile}; }
 };
 
-class TfrVideoView : public TfrView {
-public:
-    TfrVideoView();
-    const char *ClassName() const override { return "TfrVideoView"; }
+struct VideoAttrs {
     QString SoundFile;
     int32_t ReservedValue = 0;
     int32_t PlayCount = 1;
+};
+
+class TfrVideoView : public TfrView, public VideoAttrs {
+public:
+    TfrVideoView();
+    const char *ClassName() const override { return "TfrVideoView"; }
     bool IconShown = true; // runtime
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrVideoView, VideoAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
 };
 
-class TfrYmView : public TfrView {
-public:
-    TfrYmView();
-    const char *ClassName() const override { return "TfrYmView"; }
+struct YmAttrs {
     FontAttrs Font;
     uint8_t ReservedFlag = 0;
     uint8_t LampShape = 0;
+};
+
+class TfrYmView : public TfrView, public YmAttrs {
+public:
+    TfrYmView();
+    const char *ClassName() const override { return "TfrYmView"; }
     bool LampOn = false; // runtime
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrYmView, YmAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
@@ -351,10 +396,7 @@ public:
     void WriteStream(ByteWriter &w) const override;
 };
 
-class TfrRunChartView : public TfrView {
-public:
-    TfrRunChartView();
-    const char *ClassName() const override { return "TfrRunChartView"; }
+struct RunChartAttrs {
     uint8_t ChartKind = 0;
     uint8_t Show3D = 1;
     uint8_t ShowWalls = 1;
@@ -367,42 +409,54 @@ public:
     uint32_t ChartBackColor = 0xC0C0C0;
     uint32_t GridColor = 0x8000;
     Graphic Snapshot; // an enhanced metafile or nothing
+};
+
+class TfrRunChartView : public TfrView, public RunChartAttrs {
+public:
+    TfrRunChartView();
+    const char *ClassName() const override { return "TfrRunChartView"; }
 
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrRunChartView, RunChartAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
     std::vector<const Graphic *> Graphics() const override { return {&Snapshot}; }
 };
 
-class TfrGifView : public TfrView {
+struct GifAttrs {
+    Graphic StillImage; // a bitmap or nothing
+    QString GifFile;
+};
+
+class TfrGifView : public TfrView, public GifAttrs {
 public:
     TfrGifView();
     const char *ClassName() const override { return "TfrGifView"; }
-    Graphic StillImage; // a bitmap or nothing
-    QString GifFile;
 
     // The rectangle the still image is drawn into.
     QRect ImageTarget(const PaintArea &area) const;
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrGifView, GifAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;
     std::vector<const Graphic *> Graphics() const override { return {&StillImage}; }
 };
 
-class TfrNewShapeView : public TfrView {
+struct NewShapeAttrs {
+    uint8_t ShapeKind = 0;
+};
+
+class TfrNewShapeView : public TfrView, public NewShapeAttrs {
 public:
     TfrNewShapeView();
     const char *ClassName() const override { return "TfrNewShapeView"; }
-    uint8_t ShapeKind = 0;
 
     // Width and height of the corner ellipse of a rounded rectangle.
     int CornerSize() const { return qMin(Width, Height) / 4; }
     void Paint(PaintContext &ctx) override;
-    void CopyFrom(const TfrView &other) override;
+    void CopyFrom(const TfrView &other) override { CopyAttrs<TfrNewShapeView, NewShapeAttrs>(*this, other); }
     void ReadStream(ByteReader &r, int version) override;
     void WriteStream(ByteWriter &w) const override;
     QJsonObject StoredAttributes() const override;

@@ -99,6 +99,16 @@ void drawSoundIcon(QPainter &p, const QRectF &r)
     p.restore();
 }
 
+// Whether the painter draws unsmoothed onto whole device pixels, where a
+// rectangle's pixels are known without the rasteriser.
+bool onWholePixels(const QPainter &p)
+{
+    if (p.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QTransform &t = p.transform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
 // The state lamp of the memo in analog mode and of the pulse object.
 void paintLamp(QPainter &p, const TfrView &v, int shape, bool on)
 {
@@ -116,13 +126,21 @@ void paintLamp(QPainter &p, const TfrView &v, int shape, bool on)
     const int r = v.Left + roundEven((W + b) / 2.0);
     const int t = v.Top + a;
     const int bt = v.Top + H;
+    const QColor fill = on ? QColor(255, 0, 0) : QColor(0, 255, 0);
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(on ? QColor(255, 0, 0) : QColor(0, 255, 0));
+    p.setBrush(fill);
     const QRect rect = shapeRect(l, t, r, bt);
-    if (shape == 1 || shape == 3)
+    if (shape == 1 || shape == 3) {
         p.drawEllipse(rect);
-    else
+    } else if (rect.width() >= 2 && rect.height() >= 2 && onWholePixels(p)) {
+        // the outlined rectangle's pixels as two solid fills: its one-pixel
+        // outline over (left, top)..(right + 1, bottom + 1), its inside
+        // filled; stroking the outline costs several times as much
+        p.fillRect(QRect(rect.topLeft(), rect.size() + QSize(1, 1)), Qt::black);
+        p.fillRect(rect.adjusted(1, 1, 0, 0), fill);
+    } else {
         p.drawRect(rect);
+    }
 }
 
 // The sunken 3-D edge around (l, t, r, b).
@@ -139,7 +157,7 @@ void paintSunkenEdge(QPainter &p, int l, int t, int r, int b)
 
 // ---- memo text ------------------------------------------------------------
 
-QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int width, bool wrap)
+QStringList wrapLines(const QStringList &lines, const FontAttrs &font, int width, bool wrap)
 {
     QStringList src = lines;
     if (!src.isEmpty() && src.last() == QStringLiteral("\x01"))
@@ -153,7 +171,7 @@ QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int widt
     QStringList out;
     for (const QString &line : src) {
         // a line without a space stays whole: it is not measured
-        if (!line.contains(' ') || fm.horizontalAdvance(line) <= width) {
+        if (!line.contains(' ') || TextWidth(font, line) <= width) {
             out << line;
             continue;
         }
@@ -161,7 +179,7 @@ QStringList wrapLines(const QStringList &lines, const QFontMetrics &fm, int widt
         QString cur;
         for (const QString &w : words) {
             QString cand = cur.isEmpty() ? w : cur + ' ' + w;
-            if (!cur.isEmpty() && fm.horizontalAdvance(cand) > width) {
+            if (!cur.isEmpty() && TextWidth(font, cand) > width) {
                 out << cur;
                 cur = w;
             } else {
@@ -181,13 +199,13 @@ struct LaidLine {
 // Lays the memo's text out in a box of boxW x boxH whose origin is the
 // object's corner, drawing in the painter's current coordinates. Each line
 // is laid out once, by the drawing; it is measured only where the wrapping
-// or the alignment needs its width.
+// or the alignment needs its width, and a text measured before in the same
+// font is not measured again.
 void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int boxW, int boxH)
 {
-    QFont font = m.Font.toQFont();
-    p.setFont(font);
+    p.setFont(FontOf(m.Font));
     p.setPen(isNone(m.Font.FontColor) ? QColor(Qt::black) : toQColor(m.Font.FontColor));
-    const QFontMetrics fm(font);
+    const QFontMetrics &fm = MetricsOf(m.Font);
     const int avail = boxW - 2 * area.GapX;
     // paragraphs with their wrapped lines
     QList<LaidLine> laid;
@@ -196,7 +214,7 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
         src.removeLast();
     const bool wrap = (m.Options & 2) != 0 && !m.Lines.join(QString()).contains(QChar(1));
     for (const QString &para : src) {
-        const QStringList parts = wrapLines({para}, fm, avail, wrap);
+        const QStringList parts = wrapLines({para}, m.Font, avail, wrap);
         for (int i = 0; i < parts.size(); ++i)
             laid.append({parts[i], i == parts.size() - 1});
     }
@@ -214,29 +232,23 @@ void drawMemoText(QPainter &p, const TfrMemoView &m, const PaintArea &area, int 
             const QStringList words = ln.text.split(' ');
             int wordsW = 0;
             for (const QString &w : words)
-                wordsW += fm.horizontalAdvance(w);
+                wordsW += TextWidth(m.Font, w);
             const double gap = double(avail - wordsW) / double(words.size() - 1);
             double x = area.GapX;
             for (const QString &w : words) {
                 drawTextAt(p, int(std::lround(x)), y, w);
-                x += fm.horizontalAdvance(w) + gap;
+                x += TextWidth(m.Font, w) + gap;
             }
         } else {
             int x = area.GapX;
             if (hAlign == 1)
-                x = boxW - area.GapX - fm.horizontalAdvance(ln.text);
+                x = boxW - area.GapX - TextWidth(m.Font, ln.text);
             else if (hAlign == 2)
-                x = (boxW - fm.horizontalAdvance(ln.text)) / 2;
+                x = (boxW - TextWidth(m.Font, ln.text)) / 2;
             drawTextAt(p, x, y, ln.text);
         }
         y += lineH;
     }
-}
-
-TfrIoCompView::InstrumentPainter &instrumentPainter()
-{
-    static TfrIoCompView::InstrumentPainter painter;
-    return painter;
 }
 
 } // namespace
@@ -403,7 +415,7 @@ void TfrHotView::Paint(PaintContext &ctx)
     const QString caption = Caption();
     if (!caption.isEmpty()) {
         PaintBackground(ctx);
-        canvas.setFont(Font.toQFont());
+        canvas.setFont(FontOf(Font));
         canvas.setPen(isNone(Font.FontColor) ? QColor(Qt::black) : toQColor(Font.FontColor));
         drawTextAt(canvas, Left, Top, caption);
     }
@@ -411,11 +423,6 @@ void TfrHotView::Paint(PaintContext &ctx)
 }
 
 // ---- TfrIoCompView --------------------------------------------------------
-
-void TfrIoCompView::SetInstrumentPainter(InstrumentPainter painter)
-{
-    instrumentPainter() = std::move(painter);
-}
 
 void TfrIoCompView::Paint(PaintContext &ctx)
 {
@@ -426,16 +433,9 @@ void TfrIoCompView::Paint(PaintContext &ctx)
     if (known) {
         const QRect r(Left, Top, Width, Height);
         try {
-            if (instrumentPainter()) {
-                instrumentPainter()(canvas, *this, r);
-            } else {
-                canvas.setPen(QPen(Qt::gray, 1));
-                canvas.setBrush(Qt::NoBrush);
-                canvas.drawRect(r.adjusted(0, 0, -1, -1));
-                canvas.setFont(arial8());
-                canvas.setPen(Qt::black);
-                canvas.drawText(r, Qt::AlignCenter, InstrumentClassName(InstrumentKind));
-            }
+            InstrumentSettings look = InstrumentSettings::ForKind(InstrumentKind);
+            look.Apply(Instrument);
+            DrawInstrument(canvas, look, r);
         } catch (...) {
             // an instrument that fails to paint is left as it is
         }
@@ -535,7 +535,7 @@ void TfrYmView::Paint(PaintContext &ctx)
     BeginPaint(ctx);
     PaintBackground(ctx);
     if (!Lines.isEmpty()) {
-        canvas.setFont(Font.toQFont());
+        canvas.setFont(FontOf(Font));
         canvas.setPen(isNone(Font.FontColor) ? QColor(Qt::black) : toQColor(Font.FontColor));
         drawTextAt(canvas, Left, Top, Lines.first());
     }

@@ -1,7 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "pictures/instruments/Instruments.h"
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +20,6 @@ void Init(int *, char ***)
     static char *argv[] = {name, nullptr};
     // never destroyed: the fuzzer ends the process from its own exit path
     new QApplication(argc, argv);
-    InstallInstrumentPainter();
 }
 
 void Finding(const char *what)

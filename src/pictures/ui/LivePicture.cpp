@@ -315,18 +315,10 @@ QRect ChangeRect(const TfrView &o, const QString *text)
 {
     QRect r = o.ClipRect(false).adjusted(-1, -1, 1, 1);
     if (o.TypeCode == gtYm && (text || !o.Lines.isEmpty())) {
-        // metrics by font: made once, as a pulse object changes at every reply
-        // (kept to the end of the process: fonts outlive no application)
-        static auto &metrics = *new QHash<QString, QFontMetrics>;
+        // the pulse text may reach beyond the frame
         const FontAttrs &f = static_cast<const TfrYmView &>(o).Font;
-        const QString key = f.FontName + QLatin1Char('|') + QString::number(f.FontSize) + QLatin1Char('|') +
-                            QString::number(f.FontStyle) + QLatin1Char('|') + QString::number(f.FontCharset);
-        auto it = metrics.constFind(key);
-        if (it == metrics.constEnd())
-            it = metrics.insert(key, QFontMetrics(f.toQFont()));
-        const QFontMetrics &fm = it.value();
         const QString &shown = text ? *text : o.Lines.first();
-        r |= QRect(o.Left - 1, o.Top - 1, fm.horizontalAdvance(shown) + 4, fm.height() + 2);
+        r |= QRect(o.Left - 1, o.Top - 1, TextWidth(f, shown) + 4, MetricsOf(f).height() + 2);
     }
     return r;
 }

@@ -1,8 +1,9 @@
 // The picture on display: loading, the ways of opening a picture, hot spots,
 // picture sounds, live chart and GIF controls, and the picture tree.
+#include "pictures/ui/LivePicture.h"
+#include "PictureBuilders.h"
 #include "pictures/PictureSound.h"
 #include "pictures/ui/LiveControls.h"
-#include "pictures/ui/LivePicture.h"
 #include "pictures/ui/PictureSoundAdapter.h"
 #include "pictures/ui/PictureTree.h"
 #include "platform/AlarmSound.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace scada;
+using namespace scada::test;
 
 namespace {
 
@@ -64,14 +66,8 @@ struct Fixture {
     Fixture()
     {
         timers.define("Timer4", 400, [] {});
-        PictureEnvironment env;
-        env.ProgramDir = plant.path();
-        env.prompt = &prompt;
-        env.ScrollBox1 = &scroll;
-        env.Edit1 = &edit;
-        env.timers = &timers;
+        PictureEnvironment env = LiveEnvironment(plant.path(), prompt, scroll, edit, timers, points);
         env.soundPlayer = &sound;
-        env.points = &points;
         env.stationLoaded = [this] { return stationLoaded; };
         env.afterLoad = [this] { ++afterLoadCalls; };
         env.setupInstrument = [this](TfrIoCompView &, QWidget *surface) {
@@ -99,20 +95,13 @@ struct Fixture {
 
 PictureDocument page(uint32_t back = 0xFFFFFF)
 {
-    PictureDocument d;
-    d.PageWidth = 500;
-    d.PageHeight = 300;
-    d.BackColor = back;
-    return d;
+    return Page(500, 300, back);
 }
 
 TfrHotView *addHot(PictureDocument &d, QRect r, const QString &target)
 {
     auto *h = d.AddAs<TfrHotView>(gtHot);
-    h->Left = r.left();
-    h->Top = r.top();
-    h->Width = r.width();
-    h->Height = r.height();
+    Place(*h, r.left(), r.top(), r.width(), r.height());
     h->TargetPicture = target;
     return h;
 }

@@ -1,16 +1,18 @@
 // The live picture at run time: data replies move objects and instruments,
 // instruments are prepared from their blocks, hints, menus and the
 // selection, and the instrument controls themselves.
+#include "pictures/ui/PictureRuntime.h"
+#include "PictureBuilders.h"
 #include "acquisition/BlockProgram.h"
 #include "acquisition/RemoteControl.h"
 #include "acquisition/StationRuntime.h"
 #include "pictures/PictureFile.h"
 #include "pictures/instruments/Instruments.h"
 #include "pictures/ui/LivePicture.h"
-#include "pictures/ui/PictureRuntime.h"
 #include "platform/BytePort.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"
+#include "support/Plants.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 using namespace scada;
+using namespace scada::test;
 
 namespace {
 
@@ -31,16 +34,7 @@ namespace {
 // 1000, 1 comparator 57, 2 up counter 1234, 3 timer in minutes 1500.
 PointModel plantModel()
 {
-    PointModel m;
-    m.stationCount = 1;
-    m.stations.resize(1);
-    m.stations[0].name = "Riverside";
-    m.stations[0].portName = "COM1";
-    TFtuRec a;
-    a.name = "Intake";
-    a.address = 1;
-    a.mark = 1;
-    a.size = 1;
+    TFtuRec a = PlantUnit("Intake", 1, 1);
     for (int i = 0; i < 20; ++i) {
         a.yc[i].name = QString("Level%1").arg(i);
         a.yc[i].kind = i < 12 ? "Yc" : "";
@@ -48,11 +42,7 @@ PointModel plantModel()
         a.yx[i].name = QString("Pump%1").arg(i);
     }
     a.ym[0].name = "Energy";
-    TFtuRec f;
-    f.name = "Feeder";
-    f.address = 2;
-    f.mark = 0;
-    m.stations[0].units = {a, f};
+    PointModel m = OneStationPlant("Riverside", "COM1", {a, PlantUnit("Feeder", 2, 0, 0)});
     m.blocks.resize(2);
     m.blocks[0] = {{7, 0, 2, 1000}, {17, 1, 0, 57}, {14, 2, 0, 1234}, {8, 3, 2, 1500}};
     return m;
@@ -72,18 +62,10 @@ QByteArray reply(uint8_t b5, uint8_t b6, uint8_t analog0 = 0)
     return toBytes(f);
 }
 
-template <class T> T *add(PictureDocument &doc, int code, int left, int top, int w, int h, int unit = 1, int point = 1)
-{
-    T *o = doc.AddAs<T>(code);
-    o->Left = left, o->Top = top, o->Width = w, o->Height = h;
-    o->BindStation = 1, o->BindUnit = uint16_t(unit), o->BindPoint = uint16_t(point);
-    return o;
-}
-
 TfrIoCompView *instrument(PictureDocument &doc, int kind, int left, int top, int unit, int point,
                           QVariantMap settings = {})
 {
-    auto *o = add<TfrIoCompView>(doc, gtIoComp, left, top, 60, 60, unit, point);
+    auto *o = Add<TfrIoCompView>(doc, gtIoComp, left, top, 60, 60, unit, point);
     o->InstrumentKind = uint16_t(kind);
     o->Instrument = settings;
     return o;
@@ -119,13 +101,7 @@ struct Live {
         le.loggedIn = [this] { return loggedIn; };
         le.openMenu = [this](QMenu *m, const QPoint &) { opened << qMakePair(m->objectName(), live->Selection()); };
         live = std::make_unique<PictureRuntime>(le);
-        PictureEnvironment env;
-        env.ProgramDir = plant.path();
-        env.prompt = &prompt;
-        env.ScrollBox1 = &scroll;
-        env.Edit1 = &edit;
-        env.timers = &sched;
-        env.points = &rt->model();
+        PictureEnvironment env = LiveEnvironment(plant.path(), prompt, scroll, edit, sched, rt->model());
         env.setupInstrument = [this](TfrIoCompView &o, QWidget *s) -> QWidget * { return live->SetUpInstrument(o, s); };
         picture = std::make_unique<LivePicture>(env);
         live->attach(*picture);
@@ -155,16 +131,16 @@ TEST(LiveRefresh, RepliesMoveObjectsByTheirBinding)
     PictureDocument doc;
     // 0: an instrument with OPC items first: it is passed over, the rest refresh
     instrument(doc, 2, 0, 0, 1, 1, {{"OPCItemCount", 1}});
-    auto *lamp = add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 1
+    auto *lamp = Add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 1
     lamp->LampMode = 1;
     lamp->Lines = QStringList{"title"};
-    auto *text = add<TfrMemoView>(doc, gtMemo, 100, 30, 60, 20); // 2 text mode
+    auto *text = Add<TfrMemoView>(doc, gtMemo, 100, 30, 60, 20); // 2 text mode
     text->Lines = QStringList{"Intake pumps"};
-    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3); // 3
-    add<TfrYmView>(doc, gtYm, 200, 30, 120, 20);     // 4
-    add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);  // 5 polled
-    add<TfrFtuView>(doc, gtFtu, 350, 0, 40, 40, 2);  // 6 mark 0
-    add<TfrYxView>(doc, gtYx, 400, 0, 20, 20, 7, 1); // 7 no such unit
+    Add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3); // 3
+    Add<TfrYmView>(doc, gtYm, 200, 30, 120, 20);     // 4
+    Add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);  // 5 polled
+    Add<TfrFtuView>(doc, gtFtu, 350, 0, 40, 40, 2);  // 6 mark 0
+    Add<TfrYxView>(doc, gtYx, 400, 0, 20, 20, 7, 1); // 7 no such unit
     instrument(doc, 2, 0, 100, 1, 1);                // 8 gauge
     instrument(doc, 5, 0, 200, 1, 1);                // 9 seven segments
     t.load(doc);
@@ -196,9 +172,9 @@ TEST(LiveRefresh, AnObjectThatFailsEndsThePassSilently)
 {
     Live t;
     PictureDocument doc;
-    add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 1, 1);
-    add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 40); // no digital point 40
-    add<TfrYxView>(doc, gtYx, 60, 0, 20, 20, 1, 1);
+    Add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 1, 1);
+    Add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 40); // no digital point 40
+    Add<TfrYxView>(doc, gtYx, 60, 0, 20, 20, 1, 1);
     t.load(doc);
     t.feed(reply(0x01, 0));
     EXPECT_EQ(static_cast<TfrYxView &>(t.obj(0)).State, 1);
@@ -210,9 +186,9 @@ TEST(LiveRefresh, ObjectsOfEveryUnitFollowTheirValuesWhicheverUnitReplied)
 {
     Live t;
     PictureDocument doc;
-    add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 2, 1);                // 0: Feeder, never polled
-    add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 1);               // 1: Intake
-    auto *pulse = add<TfrYmView>(doc, gtYm, 60, 0, 40, 20, 2, 1); // 2: Feeder
+    Add<TfrYxView>(doc, gtYx, 0, 0, 20, 20, 2, 1);                // 0: Feeder, never polled
+    Add<TfrYxView>(doc, gtYx, 30, 0, 20, 20, 1, 1);               // 1: Intake
+    auto *pulse = Add<TfrYmView>(doc, gtYm, 60, 0, 40, 20, 2, 1); // 2: Feeder
     pulse->Lines = QStringList{"0"};
     t.load(doc);
     t.feed(reply(0x01, 0));
@@ -244,12 +220,12 @@ TEST(LiveRefresh, OnlyTheChangedObjectsAreRepainted)
 {
     Live t;
     PictureDocument doc;
-    auto *lamp = add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 0: analog 0
+    auto *lamp = Add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 0: analog 0
     lamp->LampMode = 1;
-    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);         // 1: digital 2
-    auto *pulse = add<TfrYmView>(doc, gtYm, 0, 100, 20, 20); // 2: text wider than its frame
+    Add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);         // 1: digital 2
+    auto *pulse = Add<TfrYmView>(doc, gtYm, 0, 100, 20, 20); // 2: text wider than its frame
     pulse->Lines = QStringList{"0"};
-    add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 4); // 3: digital 3, stays off
+    Add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 4); // 3: digital 3, stays off
     t.load(doc);
     t.rt->model().stations[0].units[0].ym[0].value = 1234.5;
     t.feed(reply(0x04, 0x00, 42));
@@ -382,7 +358,7 @@ TEST(LiveSetUp, InstrumentEventsReachTheControlCommands)
     instrument(doc, 0, 0, 0, 1, 13);                         // Pump12: no control point
     instrument(doc, 3, 100, 0, 1, 2, {{"PositionMax", 10}}); // comparator 57
     instrument(doc, 11, 0, 200, 1, 4);                       // timer block
-    add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 13);
+    Add<TfrYxView>(doc, gtYx, 300, 0, 20, 20, 1, 13);
     t.load(doc);
     const TFtuRec &unit = t.rt->model().stations[0].units[0];
 
@@ -428,13 +404,13 @@ TEST(LiveMenus, RightClicksOpenTheMenuOfEachObjectUnderTheMouse)
 {
     Live t;
     PictureDocument doc;
-    add<TfrYxView>(doc, gtYx, 10, 10, 40, 40, 1, 3);
-    add<TfrFtuView>(doc, gtFtu, 30, 30, 60, 60, 1);
-    auto *lamp = add<TfrMemoView>(doc, gtMemo, 200, 0, 60, 20, 1, 2);
+    Add<TfrYxView>(doc, gtYx, 10, 10, 40, 40, 1, 3);
+    Add<TfrFtuView>(doc, gtFtu, 30, 30, 60, 60, 1);
+    auto *lamp = Add<TfrMemoView>(doc, gtMemo, 200, 0, 60, 20, 1, 2);
     lamp->LampMode = 1;
-    add<TfrMemoView>(doc, gtMemo, 300, 0, 60, 20); // text mode: no menu
-    add<TfrYmView>(doc, gtYm, 400, 0, 60, 20, 1, 1);
-    add<TfrYxView>(doc, gtYx, 500, 0, 20, 20, 9, 1); // no such unit
+    Add<TfrMemoView>(doc, gtMemo, 300, 0, 60, 20); // text mode: no menu
+    Add<TfrYmView>(doc, gtYm, 400, 0, 60, 20, 1, 1);
+    Add<TfrYxView>(doc, gtYx, 500, 0, 20, 20, 9, 1); // no such unit
     t.load(doc);
     QAction *control = t.live->PopupYx()->findChild<QAction *>("YxYaoKong");
     ASSERT_NE(control, nullptr);
@@ -473,8 +449,8 @@ TEST(LiveMenus, HotSpotWithoutTargetSwallowsTheClick)
     Live t;
     t.plant.write("Other.pic", WritePicture(PictureDocument{}));
     PictureDocument doc;
-    add<TfrHotView>(doc, gtHot, 0, 0, 50, 50);
-    add<TfrHotView>(doc, gtHot, 0, 0, 50, 50)->TargetPicture = "Other.pic";
+    Add<TfrHotView>(doc, gtHot, 0, 0, 50, 50);
+    Add<TfrHotView>(doc, gtHot, 0, 0, 50, 50)->TargetPicture = "Other.pic";
     t.load(doc);
     t.edit.setText("Main.pic");
     QTest::mouseClick(t.picture->PaintBox1(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -486,11 +462,11 @@ TEST(LiveHints, OneHintPerSecondWithTheObjectsText)
 {
     Live t;
     PictureDocument doc;
-    auto *lamp = add<TfrMemoView>(doc, gtMemo, 0, 0, 50, 50, 1, 2);
+    auto *lamp = Add<TfrMemoView>(doc, gtMemo, 0, 0, 50, 50, 1, 2);
     lamp->LampMode = 1;
-    add<TfrYxView>(doc, gtYx, 100, 0, 50, 50, 1, 3);
-    add<TfrHotView>(doc, gtHot, 200, 0, 50, 50)->TargetPicture = "Pumps.pic";
-    add<TfrYmView>(doc, gtYm, 300, 0, 50, 50, 1, 1);
+    Add<TfrYxView>(doc, gtYx, 100, 0, 50, 50, 1, 3);
+    Add<TfrHotView>(doc, gtHot, 200, 0, 50, 50)->TargetPicture = "Pumps.pic";
+    Add<TfrYmView>(doc, gtYm, 300, 0, 50, 50, 1, 1);
     t.load(doc);
     t.rt->model().stations[0].units[0].yc[1].value = 3.14159;
     t.rt->model().stations[0].units[0].ym[0].value = 7;
@@ -548,18 +524,21 @@ TEST(LiveHints, UnitSymbolListsItsFirstTenAnalogPoints)
 TEST(LivePaint, InstrumentsAndGifsAreLeftToTheirControls)
 {
     Live t;
-    int painted = 0;
-    TfrIoCompView::SetInstrumentPainter([&](QPainter &, const TfrIoCompView &, const QRect &) { ++painted; });
     PictureDocument doc;
-    instrument(doc, 10, 0, 0, 1, 1);
-    add<TfrMemoView>(doc, gtMemo, 100, 0, 50, 20)->Lines = QStringList{"x"};
+    instrument(doc, 10, 0, 0, 1, 1, {{"Active", true}, {"ActiveColor", 0x0000FF}}); // a red LED
+    Add<TfrMemoView>(doc, gtMemo, 100, 0, 50, 20)->Lines = QStringList{"x"};
     t.load(doc);
     t.picture->PaintBox1()->resize(300, 100);
+    // with its control out of sight, the surface shows no LED: the picture
+    // leaves the instrument to its control
+    auto *control = t.picture->PaintBox1()->findChild<TiInstrument *>();
+    ASSERT_NE(control, nullptr);
+    control->hide();
     const QImage shot = t.picture->PaintBox1()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const int painted = CountPixels(shot, QRect(0, 0, 60, 60), QColor(255, 0, 0));
     EXPECT_EQ(painted, 0);
-    EXPECT_FALSE(shot.isNull());
-    // the standalone painter draws an instrument object with its control's look
-    InstallInstrumentPainter();
+    // an instrument object painted on its own has its control's look
     QImage img(60, 60, QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -572,7 +551,6 @@ TEST(LivePaint, InstrumentsAndGifsAreLeftToTheirControls)
     p.end();
     EXPECT_GT(qRed(img.pixel(30, 30)), 150);
     EXPECT_LT(qGreen(img.pixel(30, 30)), 150);
-    TfrIoCompView::SetInstrumentPainter({});
 }
 
 namespace {
@@ -688,8 +666,8 @@ TEST(LiveRefresh, SilentUnitShowsItsErrorColourUntilItAnswers)
 {
     Live t;
     PictureDocument doc;
-    add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);
-    add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);
+    Add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);
+    Add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);
     t.load(doc);
     t.feed(reply(0x00, 0x00));
     auto &ftu = static_cast<TfrFtuView &>(t.obj(0));

@@ -1,13 +1,16 @@
 // Painting of picture objects into images, checked pixel by pixel where the
 // rules matter.
+#include "PictureBuilders.h"
 #include "common/ByteStream.h"
 #include "pictures/PictureFile.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace scada;
+using namespace scada::test;
 
 namespace {
 
@@ -42,17 +45,6 @@ bool untouched(const QImage &img)
     return true;
 }
 
-// Pixels of the given colour inside r.
-int count(const QImage &img, const QRect &r, const QColor &c)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (img.pixelColor(x, y) == c)
-                ++n;
-    return n;
-}
-
 // The horizontal extent of dark (text) pixels inside r.
 std::pair<int, int> inkColumns(const QImage &img, const QRect &r)
 {
@@ -64,14 +56,6 @@ std::pair<int, int> inkColumns(const QImage &img, const QRect &r)
                 hi = qMax(hi, x);
             }
     return {lo, hi};
-}
-
-template <class T> void place(T &v, int l, int t, int w, int h)
-{
-    v.Left = l;
-    v.Top = t;
-    v.Width = w;
-    v.Height = h;
 }
 
 } // namespace
@@ -92,7 +76,7 @@ TEST(PictureGeometry, PaintingRectangleAndGapsFollowTheBorder)
     };
     for (const auto &c : cases) {
         TfrMemoView m;
-        place(m, 10, 20, 30, 40);
+        Place(m, 10, 20, 30, 40);
         m.BorderWidth = c.width;
         m.Border = c.border;
         const PaintArea a = m.ComputeGaps();
@@ -105,7 +89,7 @@ TEST(PictureGeometry, PaintingRectangleAndGapsFollowTheBorder)
 TEST(PicturePainting, MemoWithoutBackColourIsPaintedOnWhite)
 {
     TfrMemoView m;
-    place(m, 10, 10, 50, 20);
+    Place(m, 10, 10, 50, 20);
     const QImage img = paint(m);
     EXPECT_EQ(px(img, 10, 10), QColor(Qt::white));
     EXPECT_EQ(px(img, 60, 30), QColor(Qt::white));
@@ -124,21 +108,21 @@ TEST(PicturePainting, LineNormalisesItself)
     } cases[] = {{100, 3, 100, 0, 8, {60, 20}}, {3, 100, 0, 100, 4, {10, 70}}};
     for (const auto &c : cases) {
         TfrLineView l;
-        place(l, 10, 20, c.w, c.h);
+        Place(l, 10, 20, c.w, c.h);
         l.BorderColor = 0x0000FF;
         const QImage img = paint(l);
         EXPECT_EQ(l.Width, c.wantW);
         EXPECT_EQ(l.Height, c.wantH);
         EXPECT_EQ(l.Border, c.wantBorder);
         EXPECT_EQ(px(img, c.onLine.x(), c.onLine.y()), QColor(255, 0, 0));
-        EXPECT_EQ(count(img, img.rect(), QColor(Qt::white)), 0) << "a line paints no background";
+        EXPECT_EQ(CountPixels(img, img.rect(), QColor(Qt::white)), 0) << "a line paints no background";
     }
 }
 
 TEST(PicturePainting, BorderSidesAndDiagonals)
 {
     TfrMemoView m;
-    place(m, 20, 20, 40, 40);
+    Place(m, 20, 20, 40, 40);
     m.BackColor = 0xFFFFFF;
     m.BorderColor = 0xFF0000;
     const QColor blue(0, 0, 255);
@@ -180,7 +164,7 @@ TEST(PicturePainting, BorderSidesAndDiagonals)
 TEST(PicturePainting, DigitalLampShapes)
 {
     TfrYxView y;
-    place(y, 10, 10, 40, 30);
+    Place(y, 10, 10, 40, 30);
     y.BackColor = 0xFF0000; // blue background
     y.Shape = 1;
     y.State = 1;
@@ -195,13 +179,13 @@ TEST(PicturePainting, DigitalLampShapes)
     EXPECT_EQ(px(ellipse, 11, 11), QColor(0, 0, 255)) << "corner outside the ellipse";
     y.Shape = 3;
     const QImage none = paint(y);
-    EXPECT_EQ(count(none, QRect(10, 10, 41, 31), QColor(0, 0, 255)), 41 * 31);
+    EXPECT_EQ(CountPixels(none, QRect(10, 10, 41, 31), QColor(0, 0, 255)), 41 * 31);
 }
 
 TEST(PicturePainting, StateLampOfMemoAndPulse)
 {
     TfrMemoView m;
-    place(m, 10, 10, 40, 20);
+    Place(m, 10, 10, 40, 20);
     m.LampMode = 1;
     // shape 0: a = b = 10, lamp over x 25..35, y 20..30
     EXPECT_EQ(px(paint(m), 30, 25), QColor(0, 255, 0));
@@ -211,22 +195,71 @@ TEST(PicturePainting, StateLampOfMemoAndPulse)
     m.LampShape = 4;
     m.Lines = {"12.5"};
     const QImage noLamp = paint(m);
-    EXPECT_EQ(count(noLamp, noLamp.rect(), QColor(255, 0, 0)), 0);
-    EXPECT_EQ(count(noLamp, noLamp.rect(), QColor(0, 255, 0)), 0);
+    EXPECT_EQ(CountPixels(noLamp, noLamp.rect(), QColor(255, 0, 0)), 0);
+    EXPECT_EQ(CountPixels(noLamp, noLamp.rect(), QColor(0, 255, 0)), 0);
     EXPECT_NE(inkColumns(noLamp, QRect(10, 10, 41, 21)).first, INT_MAX) << "the value text is shown";
 
     TfrYmView ym;
-    place(ym, 10, 10, 40, 20);
+    Place(ym, 10, 10, 40, 20);
     ym.LampShape = 2; // a = 10, b = 20: x 20..40
     const QImage pulse = paint(ym);
     EXPECT_EQ(px(pulse, 22, 25), QColor(0, 255, 0));
     EXPECT_EQ(px(pulse, 18, 25), QColor(Qt::white));
 }
 
+// A square lamp has exactly the pixels of the outlined rectangle (one-pixel
+// black pen, lamp colour inside), whatever its size, place or shift of the
+// canvas; a lamp too thin for an inside is drawn as well.
+TEST(PicturePainting, SquareLampIsTheOutlinedRectangle)
+{
+    struct Case {
+        int left, top, width, height, shape;
+        QPoint shift;
+    };
+    const Case cases[] = {
+        {10, 10, 40, 20, 0, {}}, {3, 7, 9, 31, 2, {}},    {20, 5, 61, 13, 2, {5, -3}}, {0, 0, 5, 5, 0, {}},
+        {10, 10, 3, 40, 2, {}},  {-4, -6, 30, 30, 0, {}}, {10, 10, 2, 2, 0, {}},       {10, 10, 7, 1, 2, {}},
+    };
+    for (const Case &c : cases) {
+        for (bool on : {false, true}) {
+            TfrMemoView m;
+            Place(m, c.left, c.top, c.width, c.height);
+            m.LampMode = 1;
+            m.LampShape = uint8_t(c.shape);
+            m.LampOn = on;
+            auto shifted = [&](TfrView &v) {
+                QImage img = canvas(120, 80);
+                QPainter p(&img);
+                p.translate(c.shift);
+                PaintContext ctx(p);
+                v.Paint(ctx);
+                return img;
+            };
+            const QImage got = shifted(m);
+            // the reference: the memo without its lamp, then the lamp as the
+            // platform's outlined rectangle placed by the lamp's rules
+            m.LampShape = 4;
+            QImage want = shifted(m);
+            {
+                QPainter p(&want);
+                p.translate(c.shift);
+                const int a = c.shape == 0 ? roundEven(qMin(c.width, c.height) / 2.0) : roundEven(c.height / 2.0);
+                const int b = c.shape == 0 ? a : roundEven(c.width / 2.0);
+                const int l = c.left + roundEven((c.width - b) / 2.0), r = c.left + roundEven((c.width + b) / 2.0);
+                p.setPen(QPen(Qt::black, 1));
+                p.setBrush(on ? QColor(255, 0, 0) : QColor(0, 255, 0));
+                p.drawRect(QRect(l, c.top + a, qMax(0, r - l - 1), qMax(0, c.height - a - 1)));
+            }
+            EXPECT_EQ(got, want) << c.left << "," << c.top << " " << c.width << "x" << c.height << " shape " << c.shape
+                                 << " on " << on;
+        }
+    }
+}
+
 TEST(PicturePainting, UnitSymbolCircleColours)
 {
     TfrFtuView f;
-    place(f, 10, 10, 60, 40);
+    Place(f, 10, 10, 60, 40);
     f.BackColor = 0xFFFFFF;
     struct Case {
         int state;
@@ -248,7 +281,7 @@ TEST(PicturePainting, UnitSymbolCircleColours)
 TEST(PicturePainting, HotSpotWithEmptyCaptionIsInvisible)
 {
     TfrHotView h;
-    place(h, 10, 10, 60, 20);
+    Place(h, 10, 10, 60, 20);
     h.TargetPicture = "Next.pic";
     EXPECT_TRUE(untouched(paint(h)));
     h.Lines = {"Next"};
@@ -260,7 +293,7 @@ TEST(PicturePainting, HotSpotWithEmptyCaptionIsInvisible)
 TEST(PicturePainting, SoundObjectReadFromAFilePaintsNothing)
 {
     TfrVideoView s;
-    place(s, 10, 10, 32, 32);
+    Place(s, 10, 10, 32, 32);
     s.SoundFile = "a.wav";
     EXPECT_FALSE(untouched(paint(s))) << "a new sound object shows its icon";
     ByteWriter w;
@@ -274,7 +307,7 @@ TEST(PicturePainting, SoundObjectReadFromAFilePaintsNothing)
 TEST(PicturePainting, MemoTextAlignmentAndRotation)
 {
     TfrMemoView m;
-    place(m, 0, 0, 180, 40);
+    Place(m, 0, 0, 180, 40);
     m.Lines = {"Ab"};
     const QRect box(0, 0, 181, 41);
     m.Alignment = 0;
@@ -290,7 +323,7 @@ TEST(PicturePainting, MemoTextAlignmentAndRotation)
 
     // rotated text: taller than wide
     TfrMemoView r;
-    place(r, 0, 0, 40, 140);
+    Place(r, 0, 0, 40, 140);
     r.Lines = {"Rotated"};
     r.Alignment = 4;
     const QImage img = paint(r);
@@ -306,7 +339,7 @@ TEST(PicturePainting, MemoTextAlignmentAndRotation)
 
     // word wrap puts the words on separate lines
     TfrMemoView w;
-    place(w, 0, 0, 60, 100);
+    Place(w, 0, 0, 60, 100);
     w.Lines = {"Wwwww Wwwww Wwwww"};
     const QImage wrapped = paint(w);
     int rowsWithInk = 0;
@@ -325,7 +358,7 @@ TEST(PicturePainting, MemoTextAlignmentAndRotation)
 TEST(PicturePainting, ShapesAndPanels)
 {
     TfrNewShapeView s;
-    place(s, 20, 20, 100, 40);
+    Place(s, 20, 20, 100, 40);
     s.Border = 0xF;
     s.BorderColor = 0xFF0000;
     s.BackColor = 0x00FF00;
@@ -343,7 +376,7 @@ TEST(PicturePainting, ShapesAndPanels)
     s.ShapeKind = 5;
     s.Height = 20;
     const QImage flat = paint(s);
-    EXPECT_EQ(count(flat, QRect(20, 20, 101, 21), QColor(179, 179, 179)), 101 * 21);
+    EXPECT_EQ(CountPixels(flat, QRect(20, 20, 101, 21), QColor(179, 179, 179)), 101 * 21);
     s.Height = 30;
     const QImage framed = paint(s);
     EXPECT_NE(px(framed, 20, 20), QColor(179, 179, 179));
@@ -356,14 +389,14 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     red.fill(Qt::red);
 
     TfrWmfView w;
-    place(w, 10, 10, 60, 40);
-    EXPECT_LT(count(paint(w), QRect(10, 10, 61, 41), QColor(Qt::white)), 61 * 41) << "\"No Wmf!\" text";
+    Place(w, 10, 10, 60, 40);
+    EXPECT_LT(CountPixels(paint(w), QRect(10, 10, 61, 41), QColor(Qt::white)), 61 * 41) << "\"No Wmf!\" text";
     w.Metafile = Graphic(Graphic::Metafile, Emf::fromImage(red, 60, 40));
     const QImage wmf = paint(w);
     EXPECT_EQ(px(wmf, 40, 30), QColor(255, 0, 0)) << "metafile rendered";
 
     TfrPictureView p;
-    place(p, 10, 10, 60, 40);
+    Place(p, 10, 10, 60, 40);
     p.Options = 1; // stretched
     p.Picture = Graphic::fromImage(red);
     EXPECT_EQ(px(paint(p), 65, 45), QColor(255, 0, 0));
@@ -373,7 +406,7 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     EXPECT_EQ(px(centred, 12, 12), QColor(Qt::white));
 
     TfrGifView g;
-    place(g, 0, 0, 40, 40);
+    Place(g, 0, 0, 40, 40);
     QImage wide(20, 10, QImage::Format_RGB32);
     wide.fill(Qt::blue);
     g.StillImage = Graphic::fromImage(wide);
@@ -385,17 +418,17 @@ TEST(PicturePainting, GraphicsAndPlaceholders)
     EXPECT_EQ(px(paint(g), 20, 35), QColor(0, 0, 255));
 
     TfrRunChartView c;
-    place(c, 10, 10, 50, 30);
+    Place(c, 10, 10, 50, 30);
     EXPECT_TRUE(untouched(paint(c))) << "no background, empty snapshot";
     c.Snapshot = Graphic(Graphic::Metafile, Emf::fromImage(red, 50, 30));
     EXPECT_EQ(px(paint(c), 35, 25), QColor(255, 0, 0));
 
     TfrIoCompView io;
-    place(io, 10, 10, 60, 30);
+    Place(io, 10, 10, 60, 30);
     io.HasInstrument = false;
     EXPECT_NE(inkColumns(paint(io), QRect(10, 10, 61, 31)).first, INT_MAX) << "\"No Meter!\"";
     TfrOLEView ole;
-    place(ole, 10, 10, 60, 30);
+    Place(ole, 10, 10, 60, 30);
     EXPECT_NE(inkColumns(paint(ole), QRect(10, 10, 61, 31)).first, INT_MAX) << "\"[OLE]\"";
 }
 
@@ -427,7 +460,7 @@ TEST(PicturePainting, ExtremeStoredValuesPaintWithoutHarmAndStayStored)
 TEST(PictureGeometry, ClipRegionCoversObjectBorderAndMargin)
 {
     TfrMemoView m;
-    place(m, 10, 20, 30, 40);
+    Place(m, 10, 20, 30, 40);
     m.BorderWidth = 4;
     struct Case {
         uint16_t border;
@@ -443,7 +476,7 @@ TEST(PictureGeometry, ClipRegionCoversObjectBorderAndMargin)
         EXPECT_EQ(m.ClipRegion(c.enlarged), QRegion(c.want)) << c.border << c.enlarged;
     }
     TfrLineView l;
-    place(l, 10, 20, 50, 0);
+    Place(l, 10, 20, 50, 0);
     l.BorderWidth = 3;
     const QRegion r = l.ClipRegion(false);
     EXPECT_TRUE(r.contains(QPoint(35, 20)));
@@ -457,7 +490,7 @@ TEST(PicturePainting, DamagedMetafilesNeverBreakPainting)
     red.fill(Qt::red);
     const QByteArray emf = Emf::fromImage(red, 30, 20);
     TfrWmfView w;
-    place(w, 0, 0, 30, 20);
+    Place(w, 0, 0, 30, 20);
     for (qsizetype at = 0; at < emf.size(); at += 3) {
         QByteArray bad = emf;
         bad[at] = char(bad[at] ^ 0x5A);
@@ -469,4 +502,22 @@ TEST(PicturePainting, DamagedMetafilesNeverBreakPainting)
     cut.chop(24);
     w.Metafile = Graphic(Graphic::Metafile, cut);
     EXPECT_NE(px(paint(w), 15, 10), QColor(255, 0, 0));
+}
+
+// Kept text widths belong to their font, and stay right once the store of
+// widths has been emptied for new texts.
+TEST(PicturePainting, TextWidthsAreMeasuredPerFont)
+{
+    FontAttrs small, large;
+    large.FontSize = 20;
+    large.FontStyle = 2; // bold
+    const QString text = "  123.45 kV";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(TextWidth(small, text), QFontMetrics(small.toQFont()).horizontalAdvance(text));
+        EXPECT_EQ(TextWidth(large, text), QFontMetrics(large.toQFont()).horizontalAdvance(text));
+        EXPECT_LT(TextWidth(small, text), TextWidth(large, text));
+        EXPECT_EQ(MetricsOf(large).height(), QFontMetrics(large.toQFont()).height());
+        for (int i = 0; i < 5000; ++i) // more texts than are kept
+            TextWidth(small, QString::number(i));
+    }
 }

@@ -1,9 +1,9 @@
 // The metafile player: records drawn, damaged metafiles refused as a whole,
 // budgets that end a render; and the other bounds on what picture files may
 // ask for.
+#include "pictures/EmfPlayer.h"
 #include "common/ByteStream.h"
 #include "common/Errors.h"
-#include "pictures/EmfPlayer.h"
 #include "pictures/Graphic.h"
 #include "pictures/InstrumentStream.h"
 #include "pictures/PictureFile.h"
