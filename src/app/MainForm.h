@@ -10,6 +10,7 @@
 #include "app/PlantServices.h"
 #include "config/ui/ConfigWindows.h"
 #include "pictures/ui/LivePicture.h"
+#include "pictures/ui/ObjectEditors.h"
 #include "pictures/ui/PictureRuntime.h"
 #include "pictures/ui/PictureSoundAdapter.h"
 #include "pictures/ui/PictureTree.h"
@@ -189,6 +190,9 @@ private:
     std::unique_ptr<LivePicture> m_picture;
     std::unique_ptr<PictureRuntime> m_pictureRuntime;
     std::unique_ptr<ConfigWindows> m_config;
+    // The picture designer's object editors, by type code (filled by the
+    // features that provide editors).
+    ObjectEditorRegistry m_objectEditors;
     std::function<void(const std::exception &)> m_reportError;
     QPlainTextEdit *m_memoComm = nullptr;
     QWidget *m_panel2 = nullptr;
