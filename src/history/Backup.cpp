@@ -1,3 +1,5 @@
+// Over 600 lines: the schedule, catch-up, chunked copy and month file of the
+// backup share one progress table and its rules.
 #include "history/Backup.h"
 
 #include "platform/QtTimerService.h"

@@ -1,3 +1,5 @@
+// Over 600 lines: the three pages of the point editor (analog, digital, blocks)
+// share the unit's rows and the read of the block programs.
 #include "config/ui/FormDingYiFtu.h"
 
 #include "config/ui/ConfigWidgets.h"
