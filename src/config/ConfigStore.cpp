@@ -80,6 +80,25 @@ QString StoredPassword(const QString &typed)
     return p;
 }
 
+namespace {
+
+// The unit's fields that "Add" and "Modify" write alike; the counts stay 0.
+QVariantMap UnitRow(const UnitFields &f)
+{
+    return {{QStringLiteral("Describe"), f.describe},
+            {QStringLiteral("Mark"), f.mark},
+            {QStringLiteral("FtuAddress"), f.address},
+            {QStringLiteral("ProtocolType"), f.protocolType},
+            {QStringLiteral("YcNum"), 0},
+            {QStringLiteral("YxNum"), 0},
+            {QStringLiteral("DdNum"), 0},
+            {QStringLiteral("Enabled"), f.enabled},
+            {QStringLiteral("PhoneCode"), f.phone},
+            {QStringLiteral("PassWord"), StoredPassword(f.password)}};
+}
+
+} // namespace
+
 bool ValidHighLimit(const QString &text)
 {
     const QString t = text.trimmed();
@@ -261,20 +280,10 @@ void ConfigStore::addUnit(const UnitFields &f)
     }
     {
         Transaction tx(m_db);
-        QVariantMap u;
+        QVariantMap u = UnitRow(f);
         u[QStringLiteral("Station")] = f.station;
         u[QStringLiteral("FtuName")] = name;
         u[QStringLiteral("FtuType")] = f.type;
-        u[QStringLiteral("Describe")] = f.describe;
-        u[QStringLiteral("Mark")] = f.mark;
-        u[QStringLiteral("FtuAddress")] = f.address;
-        u[QStringLiteral("ProtocolType")] = f.protocolType;
-        u[QStringLiteral("YcNum")] = 0;
-        u[QStringLiteral("YxNum")] = 0;
-        u[QStringLiteral("DdNum")] = 0;
-        u[QStringLiteral("Enabled")] = f.enabled;
-        u[QStringLiteral("PhoneCode")] = f.phone;
-        u[QStringLiteral("PassWord")] = StoredPassword(f.password);
         m_db.insert(kFtu, u);
 
         const int channels = f.type == 1 ? 20 : 10;
@@ -340,17 +349,7 @@ void ConfigStore::addUnit(const UnitFields &f)
 void ConfigStore::modifyUnit(const QString &original, const UnitFields &f)
 {
     checkUnit(f, false, original);
-    QVariantMap u;
-    u[QStringLiteral("Describe")] = f.describe;
-    u[QStringLiteral("Mark")] = f.mark;
-    u[QStringLiteral("FtuAddress")] = f.address;
-    u[QStringLiteral("ProtocolType")] = f.protocolType;
-    u[QStringLiteral("YcNum")] = 0;
-    u[QStringLiteral("YxNum")] = 0;
-    u[QStringLiteral("DdNum")] = 0;
-    u[QStringLiteral("Enabled")] = f.enabled;
-    u[QStringLiteral("PhoneCode")] = f.phone;
-    u[QStringLiteral("PassWord")] = StoredPassword(f.password);
+    const QVariantMap u = UnitRow(f);
     Transaction tx(m_db);
     m_db.update(kFtu, u, QStringLiteral("FtuName = ?"), {original});
     tx.commit();

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "history/HistoryQuery.h"
 #include "history/ReportEngine.h"
+#include "history/ResultTableModel.h"
 #include "store/Database.h"
 
 #include <QDateTime>
@@ -70,35 +71,14 @@ QString csvField(const QString &v)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString plainValue(const FieldDef &f, const QVariant &stored)
-{
-    if (stored.isNull())
-        return {};
-    switch (f.type) {
-    case FieldType::Bool:
-        return stored.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Float:
-        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default:
-        return stored.toString();
-    }
-}
-
 QString csvValue(const FieldDef &f, const QVariant &stored)
 {
-    if (stored.isNull())
-        return {};
-    switch (f.type) {
-    case FieldType::Bool:
-        return stored.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Float:
-        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case FieldType::Int16:
-    case FieldType::Int32:
-        return QString::number(stored.toLongLong());
-    default:
-        return csvField(stored.toString());
-    }
+    // Texts are quoted where CSV needs it; numbers, booleans and NULL are
+    // written as the grid shows them.
+    if (stored.isNull() || f.type == FieldType::Bool || f.type == FieldType::Float || f.type == FieldType::Int16 ||
+        f.type == FieldType::Int32)
+        return ResultTableModel::displayText(f, stored);
+    return csvField(stored.toString());
 }
 
 // Writes the result as CSV; rows, when given, receives each row's display
@@ -124,7 +104,7 @@ void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QText
         for (int i = 0; i < def.fields.size(); ++i) {
             line << csvValue(def.fields[i], rows.value(i));
             if (rows_)
-                shown.insert(def.fields[i].name, plainValue(def.fields[i], rows.value(i)));
+                shown.insert(def.fields[i].name, ResultTableModel::displayText(def.fields[i], rows.value(i)));
         }
         if (rows_)
             rows_->append(shown);
