@@ -102,6 +102,18 @@ QHash<QString, Progress> readProgress(Database &db)
 
 std::atomic<int> g_fileConnections{0};
 
+// Runs one statement of the month file's connection with bound values;
+// throws EDBEngineError naming the file when it fails.
+void RunOnMonthFile(QSqlQuery &q, const QString &path, const QString &sql, const QVariantList &args)
+{
+    if (!q.prepare(sql))
+        throw EDBEngineError(path + QStringLiteral(": ") + q.lastError().text());
+    for (const QVariant &a : args)
+        q.addBindValue(a);
+    if (!q.exec())
+        throw EDBEngineError(path + QStringLiteral(": ") + q.lastError().text());
+}
+
 } // namespace
 
 int MonthLength(int year, int month)
@@ -513,12 +525,7 @@ bool TFormbackupdda::monthFileSlice(Run &run)
                                  c.lastError().text());
         QSqlQuery q(c);
         auto run1 = [&](const QString &sql, const QVariantList &args = {}) {
-            if (!q.prepare(sql))
-                throw EDBEngineError(job.tmpPath + QStringLiteral(": ") + q.lastError().text());
-            for (const QVariant &a : args)
-                q.addBindValue(a);
-            if (!q.exec())
-                throw EDBEngineError(job.tmpPath + QStringLiteral(": ") + q.lastError().text());
+            RunOnMonthFile(q, job.tmpPath, sql, args);
         };
         run1(QStringLiteral("PRAGMA journal_mode=OFF"));
         run1(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -537,14 +544,7 @@ bool TFormbackupdda::monthFileSlice(Run &run)
     }
     QSqlDatabase c = QSqlDatabase::database(job.connection, false);
     QSqlQuery q(c);
-    auto run1 = [&](const QString &sql, const QVariantList &args = {}) {
-        if (!q.prepare(sql))
-            throw EDBEngineError(job.tmpPath + QStringLiteral(": ") + q.lastError().text());
-        for (const QVariant &a : args)
-            q.addBindValue(a);
-        if (!q.exec())
-            throw EDBEngineError(job.tmpPath + QStringLiteral(": ") + q.lastError().text());
-    };
+    auto run1 = [&](const QString &sql, const QVariantList &args = {}) { RunOnMonthFile(q, job.tmpPath, sql, args); };
     if (job.tablePos < job.tables.size()) {
         const QString t = QuoteIdentifier(job.tables[job.tablePos]);
         run1(QStringLiteral("BEGIN"));
