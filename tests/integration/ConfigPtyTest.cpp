@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace scada;
 
 namespace {
@@ -39,25 +41,47 @@ const char *kPlant = R"({"replyDelayMs": 5, "units": [
      "program": [ {"type": 7, "data": [0, 0, 0, 0, 4, 0, 80]},
                   {"type": 14, "data": [0, 0, 0, 0, 0, 1, 0]} ]}]})";
 
+// A plant folder whose database holds the station "Works" with the given
+// units (name, address, type), added as the unit dialog adds them.
+struct WorksPlant {
+    struct Unit {
+        const char *name;
+        int address;
+        int type;
+    };
+    explicit WorksPlant(std::initializer_list<Unit> units)
+    {
+        QDir(dir.path()).mkpath("Table");
+        db = std::make_unique<Database>(dir.path());
+        ok = CreateDataBase(*db, prompt);
+        ConfigStore store(*db, dir.path());
+        StationFields st;
+        st.name = "Works";
+        store.saveStation(st, true);
+        for (const Unit &unit : units) {
+            UnitFields u;
+            u.station = "Works";
+            u.name = unit.name;
+            u.address = unit.address;
+            u.type = unit.type;
+            store.addUnit(u);
+        }
+    }
+    TempPlant dir;
+    FakePrompt prompt;
+    std::unique_ptr<Database> db;
+    bool ok = false;
+};
+
 } // namespace
 
 TEST(ConfigPty, ReadBlocksListsTheProgramAndTheBlockFileKeepsIt)
 {
-    TempPlant dir;
-    QDir(dir.path()).mkpath("Table");
-    FakePrompt prompt;
-    Database db(dir.path());
-    ASSERT_TRUE(CreateDataBase(db, prompt));
-    ConfigStore store(db, dir.path());
-    StationFields st;
-    st.name = "Works";
-    store.saveStation(st, true);
-    UnitFields u;
-    u.station = "Works";
-    u.name = "Pump";
-    u.address = 1;
-    u.type = 1;
-    store.addUnit(u);
+    WorksPlant plant({{"Pump", 1, 1}});
+    ASSERT_TRUE(plant.ok);
+    TempPlant &dir = plant.dir;
+    FakePrompt &prompt = plant.prompt;
+    Database &db = *plant.db;
     TDataModule1 data(db);
 
     SimBench bench(kPlant, dir.path());
@@ -115,23 +139,11 @@ TEST(ConfigPty, ReadBlocksListsTheProgramAndTheBlockFileKeepsIt)
 
 TEST(ConfigPty, RecordingGoesOnWhileTheUnitEditorIsOpen)
 {
-    TempPlant dir;
-    QDir(dir.path()).mkpath("Table");
-    FakePrompt prompt;
-    Database db(dir.path());
-    ASSERT_TRUE(CreateDataBase(db, prompt));
-    ConfigStore store(db, dir.path());
-    StationFields st;
-    st.name = "Works";
-    store.saveStation(st, true);
-    for (int a : {1, 2}) {
-        UnitFields u;
-        u.station = "Works";
-        u.name = a == 1 ? "Pump" : "Feeder";
-        u.address = a;
-        u.type = a == 1 ? 1 : 0;
-        store.addUnit(u);
-    }
+    WorksPlant plant({{"Pump", 1, 1}, {"Feeder", 2, 0}});
+    ASSERT_TRUE(plant.ok);
+    TempPlant &dir = plant.dir;
+    FakePrompt &prompt = plant.prompt;
+    Database &db = *plant.db;
     TDataModule1 data(db);
 
     SimBench bench(R"({"replyDelayMs": 5, "units": [
