@@ -57,6 +57,13 @@ TEST(DesignerWindow, InsertMoveUndoSaveAndClose)
     form.undo();
     EXPECT_EQ(s.Doc.Objects[1]->Left, 100);
 
+    // aligning the two objects' left edges, undone in one step
+    s.Selection = {s.Doc.Objects[0]->ObjectId, s.Doc.Objects[1]->ObjectId};
+    form.alignSelected(AlignKind::Lefts);
+    EXPECT_EQ(s.Doc.Objects[1]->Left, 12);
+    form.undo();
+    EXPECT_EQ(s.Doc.Objects[1]->Left, 100);
+
     // save under a name, then close without a question
     files.path = plant.file("Main.pdc");
     form.saveDocument();

@@ -339,6 +339,48 @@ void TFormDrawPicture::buildMenus()
     act(
         edit, QStringLiteral("ReDo"), [this] { redo(); }, QKeySequence(Qt::CTRL | Qt::Key_Y));
 
+    QMenu *align = bar->addMenu(QStringLiteral("Align"));
+    struct AlignItem {
+        AlignKind kind;
+        const char *text;
+    } const alignList[] = {{AlignKind::Lefts, "Align left edges"},
+                           {AlignKind::HCenters, "Align horizontal centers"},
+                           {AlignKind::Rights, "Align right edges"},
+                           {AlignKind::Tops, "Align tops"},
+                           {AlignKind::VCenters, "Align vertical centers"},
+                           {AlignKind::Bottoms, "Align bottoms"},
+                           {AlignKind::SpreadH, "Space equally horizontally"},
+                           {AlignKind::SpreadV, "Space equally vertically"},
+                           {AlignKind::CenterH, "Center horizontally in window"},
+                           {AlignKind::CenterV, "Center vertically in window"}};
+    for (const AlignItem &item : alignList)
+        act(align, QString::fromLatin1(item.text), [this, kind = item.kind] { alignSelected(kind); });
+    align->addSeparator();
+    act(align, QStringLiteral("Align to grid"), [this] {
+        if (m_session->Selection.empty())
+            return;
+        m_session->Undo.Begin(m_session->SelectedPositions());
+        for (TfrView *v : m_session->SelectedObjects())
+            SnapToGrid(*v, m_options.GridSize);
+        m_session->Undo.Commit();
+        m_session->MarkChanged();
+        m_page->update();
+    });
+    QAction *grid = act(
+        align, QStringLiteral("Show Grid"),
+        [this](bool on) {
+            m_options.GridShow = on;
+            m_page->update();
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_G));
+    grid->setCheckable(true);
+    m_gridShow = grid;
+    QAction *spacing = act(
+        align, QStringLiteral("Spacing"), [this](bool on) { m_options.GridAlign = on; },
+        QKeySequence(Qt::CTRL | Qt::Key_B));
+    spacing->setCheckable(true);
+    m_gridAlign = spacing;
+
     auto *tools = new QToolBar(QStringLiteral("Object Toolbar"), this);
     tools->setObjectName(QStringLiteral("ObjectToolbar"));
     m_tools = new QActionGroup(this);
@@ -386,6 +428,8 @@ void TFormDrawPicture::updateCaption()
 void TFormDrawPicture::Start()
 {
     m_options = ReadDesignerOptions(m_programDir);
+    m_gridShow->setChecked(m_options.GridShow);
+    m_gridAlign->setChecked(m_options.GridAlign);
     m_session->Reset();
     setTool(-1);
     pageChanged();
@@ -436,6 +480,18 @@ void TFormDrawPicture::editSelected()
         m_session->Undo.Commit();
         m_session->MarkChanged();
     }
+    m_page->update();
+}
+
+void TFormDrawPicture::alignSelected(AlignKind kind)
+{
+    const std::vector<TfrView *> sel = m_session->SelectedObjects();
+    const std::vector<int> pos = m_session->SelectedPositions();
+    m_session->Undo.Begin(pos);
+    if (!AlignObjects(sel, kind, m_page->size()))
+        return;
+    m_session->Undo.Commit();
+    m_session->MarkChanged();
     m_page->update();
 }
 

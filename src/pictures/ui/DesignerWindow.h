@@ -12,6 +12,7 @@
 #include <memory>
 
 class QScrollArea;
+class QAction;
 class QActionGroup;
 
 namespace scada {
@@ -75,6 +76,8 @@ public:
     void selectAll();
     void bringToFront();
     void sendToBack();
+    // Aligns, spreads or centres the selection (recorded for undo).
+    void alignSelected(AlignKind kind);
 
     void done(int r) override;
 
@@ -94,6 +97,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     DesignerPageArea *m_page = nullptr;
     QActionGroup *m_tools = nullptr;
+    QAction *m_gridShow = nullptr;
+    QAction *m_gridAlign = nullptr;
 };
 
 } // namespace scada
