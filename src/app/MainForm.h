@@ -9,6 +9,7 @@
 #include "acquisition/ui/PlaySoundForm.h"
 #include "app/PlantServices.h"
 #include "config/ui/ConfigWindows.h"
+#include "pictures/ui/DesignerWindow.h"
 #include "pictures/ui/LivePicture.h"
 #include "pictures/ui/ObjectEditors.h"
 #include "pictures/ui/PictureRuntime.h"
@@ -188,6 +189,7 @@ private:
     QWidget *m_panel3 = nullptr;
     QScrollArea *m_scrollBox = nullptr;
     std::unique_ptr<LivePicture> m_picture;
+    std::unique_ptr<TFormDrawPicture> m_designer;
     std::unique_ptr<PictureRuntime> m_pictureRuntime;
     std::unique_ptr<ConfigWindows> m_config;
     // The picture designer's object editors, by type code (filled by the

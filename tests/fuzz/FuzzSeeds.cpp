@@ -9,10 +9,13 @@
 //   metafile   every metafile, bitmap and icon held by a picture object, our
 //              writer's metafiles, and a metafile using the common records
 //   instrument every instrument's settings block and a component stream
+//   pdc        the demo designer documents, each object alone in one, an
+//              older version byte and a framed text object
 //   blocks, users, ini, treeview   the plant's files
 //   station    short scripts: a poll answered, a modem call connected
 #include "DemoPlant.h"
 #include "common/ByteStream.h"
+#include "pictures/DesignerDocument.h"
 #include "pictures/Graphic.h"
 #include "pictures/InstrumentStream.h"
 #include "pictures/PictureFile.h"
@@ -372,6 +375,30 @@ int main(int argc, char **argv)
                 seed(QStringLiteral("instrument"), w.data());
             }
         }
+    }
+    // designer documents: the demo plant's own, each object alone in one, an
+    // older layout, and a framed text object
+    for (const QString &name : dir.entryList({QStringLiteral("*.pdc")}, QDir::Files, QDir::Name)) {
+        const QByteArray whole = fileBytes(dir.filePath(name));
+        seed(QStringLiteral("pdc"), whole);
+        const DesignerDocument doc = ReadDesignerDocument(whole);
+        for (const auto &o : doc.Objects) {
+            DesignerDocument one;
+            one.Objects.push_back(o->Clone());
+            seed(QStringLiteral("pdc"), WriteDesignerDocument(one));
+        }
+    }
+    {
+        DesignerDocument empty;
+        QByteArray old = WriteDesignerDocument(empty);
+        old[0] = char(23);
+        seed(QStringLiteral("pdc"), old);
+        ByteWriter w;
+        w.bytes(WriteDesignerDocument(empty).chopped(8));
+        w.u8(40), w.string(QStringLiteral("TfrFramedMemoView")), w.u8(0);
+        CreateObject(gtMemo)->WriteStream(w);
+        w.bytes(QByteArray(8, '\0'));
+        seed(QStringLiteral("pdc"), w.data());
     }
     seed(QStringLiteral("instrument"), QByteArray(1, '\x01') + componentStream());
     QImage small(6, 4, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "DemoPictures.h"
 
 #include "common/Errors.h"
+#include "pictures/DesignerDocument.h"
 #include "pictures/PictureFile.h"
 #include "pictures/PictureTreeFile.h"
 
@@ -529,6 +530,15 @@ bool WriteDemoPictures(const QString &dir, QString *error)
         WritePictureFile(plant.filePath(QStringLiteral("Main.pic")), mainPicture());
         WritePictureFile(plant.filePath(QStringLiteral("Pumps.pic")), pumpsPicture());
         WritePictureFile(plant.filePath(QStringLiteral("Reservoir.pic")), reservoirPicture());
+        // the designer documents the pictures are drawn from
+        for (const char *name : {"Main", "Pumps", "Reservoir"}) {
+            const QString base = plant.filePath(QString::fromLatin1(name));
+            const DesignerDocument doc = DocumentFromPicture(ReadPictureFile(base + QStringLiteral(".pic")));
+            QSaveFile f(base + QStringLiteral(".pdc"));
+            const QByteArray data = WriteDesignerDocument(doc);
+            if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1.pdc\". %2").arg(base, f.errorString()));
+        }
         TreeNodes tree = PictureTreeSkeleton({QStringLiteral("Riverside")});
         TreeNode &pictures = tree[0].children[0].children[0];
         for (const char *name : {"Main.pic", "Pumps.pic", "Reservoir.pic"})

@@ -3,6 +3,7 @@
 #include "ConfigCommands.h"
 #include "DemoPlant.h"
 #include "HistoryCommands.h"
+#include "PdcCommands.h"
 #include "PicCommands.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,8 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "pdc")
+        return scada::ctl::RunPdc(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "config")
         return scada::ctl::RunConfig(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
@@ -61,6 +64,7 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
+           "       scadactl pdc (dump DOC.pdc|save DOC.pdc [BACKCOLOR]|import PIC.pic DOC.pdc)\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
            "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
            "       scadactl backup DIR [--month YYYY-MM]\n"
