@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -130,9 +130,8 @@ TEST(EditorForms, DigitalEditorPreselectsFromTheNumbersAndKeepsThemUnlessPicked)
         QString pointName; // empty: no row
     };
     const Case cases[] = {
-        {0, 1, 1, -1, -1, ""},         {1, 1, 1, 0, 0, "U1-pt1"}, {1, 3, 3, 0, 2, "U3-pt3"},
-        {2, 1, 2, 1, 0, "P1-pt2"},     {3, 1, 1, -1, -1, ""},     {1, 4, 1, 0, -1, ""},
-        {1, 2, 4, 0, 1, ""},           {1, 0, 1, 0, -1, ""},
+        {0, 1, 1, -1, -1, ""}, {1, 1, 1, 0, 0, "U1-pt1"}, {1, 3, 3, 0, 2, "U3-pt3"}, {2, 1, 2, 1, 0, "P1-pt2"},
+        {3, 1, 1, -1, -1, ""}, {1, 4, 1, 0, -1, ""},      {1, 2, 4, 0, 1, ""},       {1, 0, 1, 0, -1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.station).arg(c.unit).arg(c.point).toStdString());
@@ -297,9 +296,8 @@ TEST(EditorForms, HotSpotTakesOnlyPicturesOfTheProgramFolderItself)
         QString file;
         bool accepted;
     };
-    const Case cases[] = {{plant.dir.file("Main.pic"), true},
-                          {plant.dir.file("sub/Other.pic"), false},
-                          {upper + "/Case.pic", false}};
+    const Case cases[] = {
+        {plant.dir.file("Main.pic"), true}, {plant.dir.file("sub/Other.pic"), false}, {upper + "/Case.pic", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         plant.prompt.clear();

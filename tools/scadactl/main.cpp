@@ -1,5 +1,6 @@
 // scadactl: the command-line companion of the system.
 #include "BackupCommands.h"
+#include "BindingsCommands.h"
 #include "ConfigCommands.h"
 #include "DemoPlant.h"
 #include "HistoryCommands.h"
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     QStringList args = app->arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (args.size() >= 2 && args[0] == "pic" && args[1] == "bindings")
+        return scada::ctl::RunPicBindings(args.mid(2), out, err);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "config")
@@ -61,6 +64,7 @@ int main(int argc, char **argv)
         return 0;
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
+           "       scadactl pic bindings PLANTDIR FILE.pic\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
            "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
            "       scadactl backup DIR [--month YYYY-MM]\n"

@@ -48,8 +48,7 @@ QTableView *pointGrid(QWidget *parent)
 }
 
 // The "Link" page: station and unit lists above the grid.
-QWidget *linkPage(QComboBox *&stations, QComboBox *&units, QTableView *&grid, const QString &unitLabel,
-                  QWidget *parent)
+QWidget *linkPage(QComboBox *&stations, QComboBox *&units, QTableView *&grid, const QString &unitLabel, QWidget *parent)
 {
     auto *page = new QWidget(parent);
     auto *form = new QFormLayout(page);
@@ -138,7 +137,9 @@ TfrEditorForm::TfrEditorForm(const EditorContext &ctx, QWidget *parent) : QDialo
         m_rowClicked = true;
     });
     connect(KindBox, &QComboBox::currentIndexChanged, this, &TfrEditorForm::kindChanged);
-    connect(this, &QDialog::finished, this, [ctx] { closeAll({ctx.data->MainTable, ctx.data->FtuTable, ctx.data->YcTable}); });
+    connect(this, &QDialog::finished, this, [ctx] {
+        closeAll({ctx.data->MainTable, ctx.data->FtuTable, ctx.data->YcTable});
+    });
 }
 
 void TfrEditorForm::load(const TfrMemoView &obj)

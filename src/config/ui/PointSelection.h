@@ -36,7 +36,10 @@ public:
     void setGridFields(const QStringList &fields, const QStringList &titles);
 
     // Fills the station list with nothing selected; the numbers stay.
-    void showUnselected(int station, int unit, int point) { show(0, 0, 0), this->station = station, this->unit = unit, this->point = point; }
+    void showUnselected(int station, int unit, int point)
+    {
+        show(0, 0, 0), this->station = station, this->unit = unit, this->point = point;
+    }
 
     int station = 1, unit = 1, point = 1;
 
