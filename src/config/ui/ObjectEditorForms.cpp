@@ -3,6 +3,7 @@
 #include "common/Colour.h"
 #include "config/ui/ConfigWidgets.h"
 #include "config/ui/EditorChoosers.h"
+#include "config/ui/InstrumentDialog.h"
 #include "config/ui/PointSelection.h"
 #include "pictures/ui/ObjectEditors.h"
 #include "platform/Prompt.h"
@@ -561,6 +562,7 @@ void RegisterConfigEditors(ObjectEditorRegistry &registry, const EditorContext &
     registry.add(gtHot, oneUse<TFormHotEditor, TfrHotView>(ctx));
     registry.add(gtYm, oneUse<TFormYmEditor, TfrYmView>(ctx));
     registry.add(gtFtu, oneUse<TFormFtuEditor, TfrFtuView>(ctx));
+    registry.add(gtIoComp, oneUse<TDlgIoCompProperty, TfrIoCompView>(ctx));
 }
 
 } // namespace scada
