@@ -114,10 +114,10 @@ TEST(InstrumentDialog, GaugeTakesTheCurrentRowAndKeepsANumberWithoutARow)
         int wantUnit, wantPoint;
     };
     const Case cases[] = {
-        {2, 3, [](QDialog &) {}, 2, 3},                                     // stands on its row
-        {2, 9, [](QDialog &) {}, 2, 9},                                     // no such row: stays
-        {2, 9, [](QDialog &d) { clickRow(d, 1, "LinkGrid"); }, 2, 2},       // a click binds
-        {1, 1, [](QDialog &d) { choose(d, "LinkUnit", 2); }, 3, 1},         // a unit gives 1
+        {2, 3, [](QDialog &) {}, 2, 3},                               // stands on its row
+        {2, 9, [](QDialog &) {}, 2, 9},                               // no such row: stays
+        {2, 9, [](QDialog &d) { clickRow(d, 1, "LinkGrid"); }, 2, 2}, // a click binds
+        {1, 1, [](QDialog &d) { choose(d, "LinkUnit", 2); }, 3, 1},   // a unit gives 1
     };
     for (const Case &c : cases) {
         TfrIoCompView obj;

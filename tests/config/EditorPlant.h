@@ -10,6 +10,8 @@
 #include "support/PlantTables.h"
 #include "support/TempDir.h"
 
+#include <QFileInfo>
+
 #include <QComboBox>
 #include <QDir>
 #include <QImage>

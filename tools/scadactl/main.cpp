@@ -5,6 +5,7 @@
 #include "DemoPlant.h"
 #include "HistoryCommands.h"
 #include "PicCommands.h"
+#include "SymbolCommands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
         return scada::ctl::RunPicBindings(args.mid(2), out, err);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "symbols")
+        return scada::ctl::RunSymbols(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "config")
         return scada::ctl::RunConfig(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
@@ -65,6 +68,7 @@ int main(int argc, char **argv)
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
            "       scadactl pic bindings PLANTDIR FILE.pic\n"
+           "       scadactl symbols DIR\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
            "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
            "       scadactl backup DIR [--month YYYY-MM]\n"

@@ -5,6 +5,7 @@
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/InstrumentDialog.h"
 #include "config/ui/PointSelection.h"
+#include "config/ui/WmfSelect.h"
 #include "pictures/ui/ObjectEditors.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
@@ -562,6 +563,13 @@ void RegisterConfigEditors(ObjectEditorRegistry &registry, const EditorContext &
     registry.add(gtHot, oneUse<TFormHotEditor, TfrHotView>(ctx));
     registry.add(gtYm, oneUse<TFormYmEditor, TfrYmView>(ctx));
     registry.add(gtFtu, oneUse<TFormFtuEditor, TfrFtuView>(ctx));
+    registry.add(gtWmf, [ctx](QWidget *parent, TfrView &obj) {
+        TFormWmfSelect form(ctx.programDir, *ctx.prompt, parent);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        static_cast<TfrWmfView &>(obj).Metafile = Graphic(Graphic::Metafile, form.Metafile);
+        return true;
+    });
     registry.add(gtIoComp, oneUse<TDlgIoCompProperty, TfrIoCompView>(ctx));
 }
 
