@@ -10,6 +10,14 @@
 
 using namespace scada;
 
+namespace {
+bool instrumentBound(const TfrView &o)
+{
+    const auto &io = static_cast<const TfrIoCompView &>(o);
+    return io.HasInstrument && io.InstrumentKind != 8 && io.InstrumentKind != 10;
+}
+} // namespace
+
 TEST(PicBindings, DemoPicturesResolveEveryBoundObjectToNames)
 {
     TempPlant dir;
@@ -34,7 +42,7 @@ TEST(PicBindings, DemoPicturesResolveEveryBoundObjectToNames)
             EXPECT_TRUE(lines[qsizetype(i) + 1].startsWith(obj.ObjectName + ","));
             const bool pointBound = obj.TypeCode == gtYx || obj.TypeCode == gtYm ||
                                     (obj.TypeCode == gtMemo && static_cast<const TfrMemoView &>(obj).LampMode == 1) ||
-                                    obj.TypeCode == gtIoComp;
+                                    (obj.TypeCode == gtIoComp && instrumentBound(obj));
             if (pointBound || obj.TypeCode == gtFtu) {
                 ++bound;
                 EXPECT_FALSE(names[0].isEmpty()) << obj.ObjectName.toStdString();

@@ -72,13 +72,15 @@ TEST(InstrumentDialog, KnobBindsTheChosenBlockAndWarnsOfUnsuitableTypes)
     TfrIoCompView obj = newObject(80, 80);
     EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
         auto &dlg = static_cast<TDlgIoCompProperty &>(d);
-        EXPECT_FALSE(dlg.ToolBar->isEnabled()); // a rocker was made on show
+        EXPECT_TRUE(dlg.ToolBar->isEnabled()); // a new object: the kind is still open
         EXPECT_EQ(dlg.Kind, 0);
+        child<QToolButton>(d, "tbKnob")->click();
+        EXPECT_EQ(dlg.Instrument->Kind(), 3);
         child<QPushButton>(d, "OKBtn")->click();
     }));
-    // an existing knob: the block page, with the block list of unit 1
-    obj.InstrumentKind = 3;
-    obj.BindPoint = 1;
+    EXPECT_EQ(obj.InstrumentKind, 3);
+    EXPECT_EQ(obj.BindPoint, 1); // no block was selected on show: the number stays
+    // now an existing knob: the block page, with the block list of unit 1
     EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
         auto *list = child<QListWidget>(d, "BlockList");
         ASSERT_EQ(list->count(), 4);

@@ -154,10 +154,10 @@ TInstrumentEditor::TInstrumentEditor(int kind, const QVariantMap &settings, Edit
     TitleEdit->setText(Preview->LookText(QStringLiteral("Title"), {}));
     LabelsEdit->setText(Preview->LookText(QStringLiteral("Labels"), {}));
     for (QDoubleSpinBox *b : {MinBox, MaxBox})
-        connect(b, &QDoubleSpinBox::valueChanged, this, &TInstrumentEditor::update);
-    connect(PrecisionBox, &QSpinBox::valueChanged, this, &TInstrumentEditor::update);
+        connect(b, &QDoubleSpinBox::valueChanged, this, &TInstrumentEditor::refreshPreview);
+    connect(PrecisionBox, &QSpinBox::valueChanged, this, &TInstrumentEditor::refreshPreview);
     for (QLineEdit *e : {UnitsEdit, TitleEdit, LabelsEdit})
-        connect(e, &QLineEdit::textChanged, this, &TInstrumentEditor::update);
+        connect(e, &QLineEdit::textChanged, this, &TInstrumentEditor::refreshPreview);
     connect(ColorBtn, &QPushButton::clicked, this, [this] {
         const uint32_t now = fromQColor(Preview->LookColor(QStringLiteral("BackGroundColor"), Qt::white));
         if (auto c = m_choosers.chooseColor(this, now))
@@ -175,7 +175,7 @@ TInstrumentEditor::TInstrumentEditor(int kind, const QVariantMap &settings, Edit
     });
 }
 
-void TInstrumentEditor::update()
+void TInstrumentEditor::refreshPreview()
 {
     Preview->setPositionMin(MinBox->value());
     Preview->setPositionMax(MaxBox->value());
@@ -340,6 +340,8 @@ void TDlgIoCompProperty::chooseKind(int kind)
     Instrument->resize(qMax(1, w), qMax(1, h));
     Instrument->move(16, 56);
     Instrument->show();
+    if (m_prepared && BlockKind(kind))
+        refreshBlockPage();
 }
 
 void TDlgIoCompProperty::showEvent(QShowEvent *e)
@@ -352,16 +354,14 @@ void TDlgIoCompProperty::showEvent(QShowEvent *e)
 void TDlgIoCompProperty::preselect()
 {
     m_prepared = true;
+    // the kind is fixed once the object has an instrument
+    ToolBar->setEnabled(!Instrument);
     if (!Instrument)
         chooseKind(0);
-    ToolBar->setEnabled(false);
     const int s = BindStation, u = BindUnit, p = BindPoint;
     if (BlockKind(Kind)) {
         m_link->showUnselected(s, u, p);
-        m_block->show(s, u, p);
-        fillBlocks();
-        if (p >= 1 && p <= BlockList->count())
-            BlockList->setCurrentRow(p - 1);
+        refreshBlockPage();
     } else {
         // a grid without the point's row stands on no row: "OK" then keeps
         // the number instead of rebinding to the first row
@@ -380,6 +380,14 @@ void TDlgIoCompProperty::preselect()
     BindPoint = p;
 }
 
+void TDlgIoCompProperty::refreshBlockPage()
+{
+    m_block->show(BindStation, BindUnit, BindPoint);
+    fillBlocks();
+    if (BindPoint >= 1 && BindPoint <= BlockList->count())
+        BlockList->setCurrentRow(BindPoint - 1);
+}
+
 void TDlgIoCompProperty::propertyClick()
 {
     delete Editor;
@@ -387,8 +395,8 @@ void TDlgIoCompProperty::propertyClick()
     Editor = new TInstrumentEditor(Kind, settings, *m_ctx.choosers, this);
     QWidget *page = BlockKind(Kind) ? TabSheetBlock : TabSheetLink;
     const QString title = BlockKind(Kind) ? QStringLiteral("Block Link") : QStringLiteral("Link");
-    if (BlockKind(Kind) && BlockStation->currentIndex() < 0)
-        preselect();
+    if (BlockKind(Kind))
+        refreshBlockPage();
     const int at = Editor->Pages->addTab(page, title);
     Editor->Pages->setCurrentIndex(at);
     if (Editor->exec() == QDialog::Accepted && Instrument) {

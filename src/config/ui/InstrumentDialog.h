@@ -42,7 +42,7 @@ public:
     QPushButton *OkBtn;
 
 private:
-    void update();
+    void refreshPreview();
     EditorChoosers &m_choosers;
     FontAttrs m_font;
 };
@@ -87,6 +87,7 @@ protected:
 
 private:
     void fillBlocks();
+    void refreshBlockPage();
     void preselect();
     EditorContext m_ctx;
     std::vector<TBlocks> m_blocks;

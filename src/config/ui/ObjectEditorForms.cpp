@@ -14,15 +14,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -127,10 +130,7 @@ TfrEditorForm::TfrEditorForm(const EditorContext &ctx, QWidget *parent) : QDialo
     okCancel(this, layout, OkBtn, CancelBtn);
     disconnect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(OkBtn, &QPushButton::clicked, this, &TfrEditorForm::okClick);
-    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto *s = new QShortcut(k, this);
-        connect(s, &QShortcut::activated, this, &TfrEditorForm::okClick);
-    }
+    Input->installEventFilter(this);
     selection = new PointSelection(*ctx.data, StationBox, UnitBox, ctx.data->YcTable, Grid, this);
     selection->setGridFields({"OffIndex", "Station", "FtuName", "Point", "Property", "Quotiety"},
                              {"Index", "", "Qel", "", "", ""});
@@ -155,6 +155,23 @@ void TfrEditorForm::load(const TfrMemoView &obj)
     m_rowClicked = false;
     // none preselected: the page opens on an empty choice
     selection->showUnselected(obj.BindStation, obj.BindUnit, obj.BindPoint);
+}
+
+bool TfrEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // in the text box Ctrl+Enter acts as "Ok" and Escape as "Cancel"
+    if (watched == Input && event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier)) {
+            okClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrEditorForm::kindChanged()

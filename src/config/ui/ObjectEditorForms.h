@@ -59,6 +59,9 @@ public:
     // the point name the last clicked row left (at most 12 characters)
     QString rememberedPoint;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void okClick();
     void kindChanged();
