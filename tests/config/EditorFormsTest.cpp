@@ -198,8 +198,9 @@ TEST(EditorForms, HotSpotTakesOnlyPicturesOfTheProgramFolderItself)
         EXPECT_EQ(obj.Lines.value(0), "Go");
         EXPECT_EQ(obj.Lines.value(1), c.accepted ? QDir::toNativeSeparators(plant.dir.path()) : "old");
         EXPECT_EQ(plant.prompt.shown.size(), c.accepted ? 0 : 1);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(plant.prompt.lastText(), "The path of the picture is error!");
+        }
     }
     QDir(upper).removeRecursively();
     EXPECT_EQ(plant.choosers.fileFilters.value(0), " (*.pic)|*.pic");

@@ -1,8 +1,10 @@
 #include "EditorPlant.h"
+#include "acquisition/BlockModel.h"
 #include "acquisition/PointModelLoader.h"
 #include "config/ui/InstrumentDialog.h"
 #include "pictures/instruments/Instruments.h"
 
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QListWidget>
 #include <QTabWidget>
@@ -25,13 +27,12 @@ void writeBlocks(const QString &dir)
     SaveBlocksFile(dir, {list, TBlocks()});
 }
 
-TfrIoCompView newObject(int w, int h)
+// An object as the designer inserts it: no instrument yet.
+void makeNew(TfrIoCompView &o, int w, int h)
 {
-    TfrIoCompView o;
     o.HasInstrument = false;
     o.Width = w;
     o.Height = h;
-    return o;
 }
 
 } // namespace
@@ -44,7 +45,8 @@ TEST(InstrumentDialog, ANewObjectOpensWithARockerSizedByTheFrameRule)
         bool larger;
     };
     for (const Case c : {Case{50, 40, false}, Case{2000, 1500, true}}) {
-        TfrIoCompView obj = newObject(c.w, c.h);
+        TfrIoCompView obj;
+        makeNew(obj, c.w, c.h);
         EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
             auto &dlg = static_cast<TDlgIoCompProperty &>(d);
             EXPECT_EQ(d.windowTitle(), "Instrument");
@@ -69,7 +71,8 @@ TEST(InstrumentDialog, KnobBindsTheChosenBlockAndWarnsOfUnsuitableTypes)
 {
     EditorPlant plant;
     writeBlocks(plant.dir.path());
-    TfrIoCompView obj = newObject(80, 80);
+    TfrIoCompView obj;
+    makeNew(obj, 80, 80);
     EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
         auto &dlg = static_cast<TDlgIoCompProperty &>(d);
         EXPECT_TRUE(dlg.ToolBar->isEnabled()); // a new object: the kind is still open
