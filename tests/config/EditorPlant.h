@@ -51,8 +51,9 @@ struct EditorPlant {
         for (const QString &u : units)
             InsertUnit(db, "North", u, index, 1);
         InsertUnit(db, "O'Hare", "P1", 9, 1);
+        const QStringList all = QStringList(units) << "P1";
         for (const char *table : {"YcTable", "YxTable", "YmTable"})
-            for (const QString &u : QStringList(units) << "P1")
+            for (const QString &u : all)
                 for (int p = 1; p <= 3; ++p)
                     InsertPoint(db, table, u == "P1" ? "O'Hare" : "North", u, QStringLiteral("%1-pt%2").arg(u).arg(p),
                                 {{"Index", index++}, {"OffIndex", p}});
