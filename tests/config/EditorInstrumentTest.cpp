@@ -178,6 +178,10 @@ TEST(InstrumentDialog, PropertyEditsTheSettingsWithTheBindingPageActive)
             ed->MaxBox->setValue(250);
             ed->UnitsEdit->setText("m3");
             EXPECT_EQ(ed->Preview->PositionMax(), 250);
+            if (const QString dir = qEnvironmentVariable("SCADA_SCREENSHOTS"); !dir.isEmpty()) {
+                d.grab().save(QDir(dir).filePath("instrument-dialog.png"));
+                ed->grab().save(QDir(dir).filePath("instrument-editor.png"));
+            }
             ed->OkBtn->click();
         });
         dlg.btProperty->click();

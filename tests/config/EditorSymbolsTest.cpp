@@ -106,3 +106,34 @@ TEST(Symbols, ObjectTakesTheLoadedMetafileUnchanged)
     EXPECT_EQ(obj.Metafile.kind(), Graphic::Metafile);
     EXPECT_EQ(obj.Metafile.bytes(), DecodeSymbolBytes(plant.dir.read("WmfFiles/FaMen0.dat")));
 }
+
+namespace {
+// Saves a window's picture where SCADA_SCREENSHOTS names a folder (for
+// people looking at the dialogs; nothing depends on it).
+void keepScreenshot(QWidget &w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("SCADA_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(QLatin1String(name)));
+}
+} // namespace
+
+TEST(Symbols, PreviewsShowTheFilesDrawingsAndEmptyFramesForMissingFiles)
+{
+    EditorPlant plant;
+    ASSERT_EQ(WriteSymbolLibrary(plant.dir.file("WmfFiles")), 180);
+    QFile::remove(plant.dir.file("WmfFiles/FaMen1.dat"));
+    TFormWmfSelect dlg(plant.dir.path(), plant.prompt);
+    dlg.show();
+    auto inked = [&](int row) {
+        const QImage img = dlg.Icons->item(row)->icon().pixmap(64, 64).toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(0));
+    EXPECT_FALSE(inked(1)); // the missing file shows an empty frame
+    keepScreenshot(dlg, "symbol-library.png");
+}
