@@ -7,6 +7,8 @@
 #include "app/CommandTable.h"
 #include "app/DragFrame.h"
 #include "common/Errors.h"
+#include "config/ui/EditorChoosers.h"
+#include "config/ui/ObjectEditorForms.h"
 #include "history/ExceptionLog.h"
 #include "history/ui/HistoryWindows.h"
 #include "store/StoreSetup.h"
@@ -551,6 +553,9 @@ void TMainForm::createConfigWindows()
     env.pictures = m_pictureRuntime.get();
     m_config = std::make_unique<ConfigWindows>(env);
     m_config->connectPictureRuntime();
+    static DialogChoosers choosers;
+    RegisterConfigEditors(m_objectEditors,
+                          EditorContext{m_plant->dataModule.get(), m_programDir, &m_prompt, &choosers});
     m_commands->connectCommand(QStringLiteral("MonitorDesignStationCmd"), this,
                                [this] { m_config->MonitorDesignStationCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("MonitorAddQelCmd"), this,

@@ -1,6 +1,7 @@
 #include "pictures/Graphic.h"
 
 #include "common/ByteStream.h"
+#include "common/Colour.h"
 #include "common/Errors.h"
 
 #include "pictures/EmfPlayer.h"
@@ -296,6 +297,117 @@ QByteArray fromImage(const QImage &src, int width, int height)
     rec += bits;
     const QByteArray end = eof();
     return header(width, height, uint32_t(108 + rec.size() + end.size()), 3) + rec + end;
+}
+
+Writer::Writer(int width, int height) : m_width(qMax(1, width)), m_height(qMax(1, height)) {}
+
+void Writer::record(uint32_t type, const QByteArray &body)
+{
+    put32(m_records, type);
+    put32(m_records, uint32_t(8 + body.size()));
+    m_records += body;
+    ++m_count;
+}
+
+// Handles 1 (pen) and 2 (brush): a new object replaces the old one, which is
+// deselected by selecting the stock object and deleted.
+void Writer::select(uint32_t type, uint32_t handle, const QByteArray &body)
+{
+    bool &has = handle == 1 ? m_hasPen : m_hasBrush;
+    if (has) {
+        QByteArray stock;
+        put32(stock, handle == 1 ? 0x80000007u : 0x80000000u); // BLACK_PEN, WHITE_BRUSH
+        record(37, stock);
+        QByteArray del;
+        put32(del, handle);
+        record(40, del);
+    }
+    QByteArray b;
+    put32(b, handle);
+    b += body;
+    record(type, b);
+    QByteArray sel;
+    put32(sel, handle);
+    record(37, sel);
+    has = true;
+}
+
+void Writer::pen(uint32_t colour, int width)
+{
+    QByteArray b;
+    put32(b, 0); // PS_SOLID
+    put32(b, uint32_t(qMax(0, width)));
+    put32(b, 0);
+    put32(b, colour & 0xFFFFFF);
+    select(38, 1, b);
+}
+
+void Writer::brush(uint32_t colour)
+{
+    QByteArray b;
+    put32(b, colour == clNone ? 1 : 0); // BS_NULL or BS_SOLID
+    put32(b, colour == clNone ? 0 : colour & 0xFFFFFF);
+    put32(b, 0);
+    select(39, 2, b);
+}
+
+void Writer::poly(uint32_t type, const QList<QPoint> &points)
+{
+    QRect bounds;
+    for (const QPoint &p : points)
+        bounds |= QRect(p, QSize(1, 1));
+    QByteArray b;
+    put32(b, uint32_t(bounds.left()));
+    put32(b, uint32_t(bounds.top()));
+    put32(b, uint32_t(bounds.right()));
+    put32(b, uint32_t(bounds.bottom()));
+    put32(b, uint32_t(points.size()));
+    for (const QPoint &p : points) {
+        put16(b, uint16_t(int16_t(p.x())));
+        put16(b, uint16_t(int16_t(p.y())));
+    }
+    record(type, b);
+}
+
+void Writer::polyline(const QList<QPoint> &points)
+{
+    poly(87, points); // EMR_POLYLINE16
+}
+
+void Writer::polygon(const QList<QPoint> &points)
+{
+    poly(86, points); // EMR_POLYGON16
+}
+
+namespace {
+QByteArray box(const QRect &r)
+{
+    QByteArray b;
+    put32(b, uint32_t(r.left()));
+    put32(b, uint32_t(r.top()));
+    put32(b, uint32_t(r.left() + r.width()));
+    put32(b, uint32_t(r.top() + r.height()));
+    return b;
+}
+} // namespace
+
+void Writer::rectangle(const QRect &r)
+{
+    record(43, box(r));
+}
+
+void Writer::ellipse(const QRect &r)
+{
+    record(42, box(r));
+}
+
+QByteArray Writer::finish() const
+{
+    const QByteArray end = eof();
+    QByteArray h = header(m_width, m_height, uint32_t(108 + m_records.size() + end.size()), m_count + 2);
+    // handles: the two object slots and the reserved zero handle
+    h[56] = char(3);
+    return h + m_records + end;
 }
 
 } // namespace Emf

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <memory>
@@ -73,6 +76,33 @@ QByteArray encodeBmp(const QImage &img);
 namespace Emf {
 QByteArray blank(int width, int height);
 QByteArray fromImage(const QImage &img, int width, int height);
+
+// Line drawings as vector records: pens, brushes, polylines, polygons,
+// rectangles and ellipses in device units of a width x height frame.
+// Colours are 0x00BBGGRR values.
+class Writer {
+public:
+    Writer(int width, int height);
+    // Creates and selects a solid pen (replacing the previous one).
+    void pen(uint32_t colour, int width = 1);
+    // Creates and selects a solid brush, or the hollow brush for clNone.
+    void brush(uint32_t colour);
+    void polyline(const QList<QPoint> &points);
+    void polygon(const QList<QPoint> &points);
+    void rectangle(const QRect &r);
+    void ellipse(const QRect &r);
+    // The finished metafile.
+    QByteArray finish() const;
+
+private:
+    void record(uint32_t type, const QByteArray &body);
+    void poly(uint32_t type, const QList<QPoint> &points);
+    void select(uint32_t type, uint32_t handle, const QByteArray &body);
+    int m_width, m_height;
+    QByteArray m_records;
+    uint32_t m_count = 0;
+    bool m_hasPen = false, m_hasBrush = false;
+};
 } // namespace Emf
 
 } // namespace scada

@@ -407,6 +407,12 @@ int main(int argc, char **argv)
     seed(QStringLiteral("metafile"), Emf::fromImage(small, 12, 8));
     seed(QStringLiteral("metafile"), commonRecordsMetafile());
 
+    // symbol files as stored (the first ten bytes increased), one per
+    // category, and a short one
+    for (const QString &name : QDir(dir.filePath(QStringLiteral("WmfFiles")))
+                                   .entryList({QStringLiteral("*0.dat"), QStringLiteral("*11.dat")}, QDir::Files))
+        seed(QStringLiteral("symbol"), fileBytes(dir.filePath(QStringLiteral("WmfFiles/") + name)));
+    seed(QStringLiteral("symbol"), QByteArray("\x02\x01\x01\x01", 4));
     seed(QStringLiteral("blocks"), fileBytes(dir.filePath(QStringLiteral("Blocks.inf"))));
     seed(QStringLiteral("treeview"), fileBytes(dir.filePath(QStringLiteral("TreeView"))));
     const QByteArray users = fileBytes(dir.filePath(kUserFileName));

@@ -3,6 +3,7 @@
 
 #include "acquisition/PointModel.h"
 #include "common/Errors.h"
+#include "config/SymbolLibrary.h"
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
@@ -350,6 +351,9 @@ DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
         return result;
     }
     if (!WriteDemoPictures(dir, &result.error))
+        return result;
+    // the symbol library beside the program
+    if (scada::WriteSymbolLibrary(QDir(dir).filePath(QStringLiteral("WmfFiles")), &result.error) < 0)
         return result;
     result.ok = true;
     return result;

@@ -1,10 +1,12 @@
 // scadactl: the command-line companion of the system.
 #include "BackupCommands.h"
+#include "BindingsCommands.h"
 #include "ConfigCommands.h"
 #include "DemoPlant.h"
 #include "HistoryCommands.h"
 #include "PdcCommands.h"
 #include "PicCommands.h"
+#include "SymbolCommands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,10 +29,14 @@ int main(int argc, char **argv)
     QStringList args = app->arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (args.size() >= 2 && args[0] == "pic" && args[1] == "bindings")
+        return scada::ctl::RunPicBindings(args.mid(2), out, err);
     if (!args.isEmpty() && args.first() == "pic")
         return scada::ctl::RunPic(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "pdc")
         return scada::ctl::RunPdc(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "symbols")
+        return scada::ctl::RunSymbols(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "config")
         return scada::ctl::RunConfig(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
@@ -65,6 +71,8 @@ int main(int argc, char **argv)
     }
     err << "usage: scadactl pic (dump|new|add) ...\n"
            "       scadactl pdc (dump DOC.pdc|save DOC.pdc [BACKCOLOR]|import PIC.pic DOC.pdc)\n"
+           "       scadactl pic bindings PLANTDIR FILE.pic\n"
+           "       scadactl symbols DIR\n"
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
            "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
            "       scadactl backup DIR [--month YYYY-MM]\n"
