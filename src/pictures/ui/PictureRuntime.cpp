@@ -725,6 +725,11 @@ PictureRuntime::Hint PictureRuntime::HintFor(const TfrView &o) const
     return h;
 }
 
+namespace {
+// Clear of the cursor's arrow (about 12 x 19 pixels at the usual size).
+const QPoint kHintOffset(16, 20);
+} // namespace
+
 void PictureRuntime::showHint(const Hint &h, const QPoint &pos)
 {
     delete m_hint.data();
@@ -743,7 +748,14 @@ void PictureRuntime::showHint(const Hint &h, const QPoint &pos)
     label->setPalette(pal);
     label->setMargin(2);
     label->setFrameShape(QFrame::Box);
-    label->setGeometry(QRect(surface ? surface->mapToGlobal(pos) : pos, h.size));
+    // The hint stands below and right of the cursor and lets every click
+    // through, so a hot spot answers a click the moment the cursor arrives.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setWindowFlag(Qt::WindowTransparentForInput);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
+    const QPoint corner = (surface ? surface->mapToGlobal(pos) : pos) + kHintOffset;
+    label->setGeometry(QRect(corner, h.size));
     label->show();
     m_hint = label;
 }
