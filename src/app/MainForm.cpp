@@ -1,6 +1,7 @@
 // Over 600 lines: the layout of the main window (tool bars, menus, panels, status bar) is built here.
 #include "app/MainForm.h"
 
+#include "acquisition/ui/AlarmWindow.h"
 #include "acquisition/ui/CommMonitor.h"
 #include "acquisition/ui/FormPorts.h"
 #include "app/AboutForm.h"
@@ -85,6 +86,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     connectRuntime();
     connectRecording();
     connectControl();
+    createAlarms();
     // 11. The live picture (empty until the main picture loads).
     createPicture();
     m_pictureRuntime->setRemoteControl(&m_plant->control->remote());
@@ -111,6 +113,9 @@ TMainForm::~TMainForm()
     m_config.reset();
     m_picture.reset();
     m_pictureRuntime.reset();
+    delete m_alarmDock;
+    m_alarmDock = nullptr;
+    m_alarms.reset();
     m_plant.reset();
 }
 
@@ -360,7 +365,10 @@ void TMainForm::createFloatingPanels()
     auto *close = new QAction(QStringLiteral("Close"), list);
     close->setObjectName(QStringLiteral("Close1"));
     list->addAction(close);
-    connect(close, &QAction::triggered, list, &QWidget::hide);
+    connect(close, &QAction::triggered, this, [this] {
+        m_listClosedByOperator = true;
+        m_listBoxMsg->hide();
+    });
     list->hide();
 }
 
@@ -382,6 +390,14 @@ void TMainForm::createStatusBar()
         m_panels << l;
     }
     m_panels[4]->setText(QString::fromLatin1(kVersionText));
+    // After the six: unacknowledged alarms and the logged-in user.
+    auto *alarms = new QLabel(bar);
+    alarms->setObjectName(QStringLiteral("MSBarPanel%1").arg(StationStatus::kPanels));
+    alarms->setFrameShape(QFrame::Panel);
+    alarms->setFrameShadow(QFrame::Sunken);
+    alarms->setMinimumWidth(170);
+    bar->addPermanentWidget(alarms);
+    m_panels << alarms;
 }
 
 QLabel *TMainForm::statusPanel(int index) const
@@ -453,6 +469,36 @@ void TMainForm::connectRecording()
     connect(m_plant->recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
     connect(action("MonitorClearAlarmCmd"), &QAction::triggered, this,
             [this] { MonitorClearAlarmCmdExecute(m_prompt, *m_plant->alarmSound); });
+}
+
+QString TMainForm::currentUserName() const
+{
+    if (m_loggedOut)
+        return {};
+    for (const Tuserinfo &u : m_users)
+        if (u.Active)
+            return u.UserName;
+    return {};
+}
+
+void TMainForm::createAlarms()
+{
+    m_alarms = std::make_unique<AlarmList>(*m_plant->runtime, *m_plant->db, m_clock);
+    m_alarms->attach(*m_plant->recorder);
+    auto *dock = new TAlarmWindow(
+        *m_alarms, [this] { return currentUserName(); }, this);
+    m_alarmDock = dock;
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
+    updateAlarmPanel();
+}
+
+void TMainForm::updateAlarmPanel()
+{
+    const QString user = currentUserName();
+    setStatusText(StationStatus::kPanels, QStringLiteral("Alarms: %1  User: %2")
+                                              .arg(m_alarms ? m_alarms->unacknowledged() : 0)
+                                              .arg(user.isEmpty() ? QStringLiteral("none") : user));
 }
 
 void TMainForm::connectControl()
@@ -586,9 +632,16 @@ void TMainForm::connectCommands()
     m_commands->connectCommand(QStringLiteral("HelpAboutCmd"), this, [this] { showAbout(); });
     m_commands->connectCommand(QStringLiteral("SysSetPrintCmd"), this, [this] { runPrinterSetup(); });
     m_commands->connectCommand(QStringLiteral("SysExitCmd"), this, [this] { close(); });
-    m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this,
-                               [this] { UserLoginCmd(this, this, m_programDir, m_prompt, m_users); });
-    m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] { UserLogoutCmd(this); });
+    m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this, [this] {
+        if (UserLoginCmd(this, this, m_programDir, m_prompt, m_users))
+            m_loggedOut = false;
+        updateAlarmPanel();
+    });
+    m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] {
+        UserLogoutCmd(this);
+        m_loggedOut = true;
+        updateAlarmPanel();
+    });
     m_commands->connectCommand(QStringLiteral("UserManageCmd"), this,
                                [this] { UserManageCmd(this, m_programDir, m_prompt, m_users); });
     m_commands->connectCommand(QStringLiteral("UserModifyMangerCmd"), this,
@@ -600,7 +653,10 @@ void TMainForm::connectCommands()
         if (m_tree->isVisible() != on)
             togglePictureTree();
     });
-    connect(action("veiw_ListBox1"), &QAction::toggled, m_listBoxMsg, &QWidget::setVisible);
+    connect(action("veiw_ListBox1"), &QAction::toggled, this, [this](bool on) {
+        m_listClosedByOperator = !on;
+        m_listBoxMsg->setVisible(on);
+    });
     // The check mark follows the list, also when its pop-up hides it.
     m_listBoxMsg->installEventFilter(this);
 }
@@ -635,7 +691,10 @@ void TMainForm::addMessageLine(const QString &line)
 void TMainForm::showMessageLine(const QString &line)
 {
     m_listBoxMsg->insertItem(0, line);
-    if (!m_listBoxMsg->isVisible()) {
+    // Coloured by meaning: to on, to off, errors.
+    m_listBoxMsg->item(0)->setForeground(StationStatus::ColourOf(StationStatus::KindOf(line)));
+    // A new line opens the list unless the operator has closed it.
+    if (!m_listBoxMsg->isVisible() && !m_listClosedByOperator) {
         m_listBoxMsg->show();
         m_listBoxMsg->raise();
     }
@@ -681,6 +740,8 @@ void TMainForm::runShowingSteps()
     if (m_databaseProblem.isEmpty()) {
         try {
             m_plant->runtime->LoadPointModel();
+            // Today's alarms, acknowledged or not, as they were before a restart.
+            m_alarms->Rebuild();
         } catch (const ScadaError &e) {
             if (!IsDamagedDatabaseError(e.message()))
                 throw;
