@@ -9,7 +9,9 @@
 #include "app/DragFrame.h"
 #include "common/Errors.h"
 #include "history/ExceptionLog.h"
+#include "history/Trend.h"
 #include "history/ui/HistoryWindows.h"
+#include "history/ui/TrendWindow.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
@@ -92,6 +94,8 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     m_pictureRuntime->setRemoteControl(&m_plant->control->remote());
     m_pictureRuntime->setBlockProgram(&m_plant->control->blocks());
     createConfigWindows();
+    connect(m_pictureRuntime.get(), &PictureRuntime::analogTrendRequested, this, [this] { openTrend(false); });
+    connect(m_pictureRuntime.get(), &PictureRuntime::unitTrendRequested, this, [this] { openTrend(true); });
     // 11. The user file, the rights of nobody, unit-word captions (the save
     //     period and the picture-sound flag live with the point model and
     //     the sound window).
@@ -491,6 +495,33 @@ void TMainForm::createAlarms()
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
     updateAlarmPanel();
+}
+
+// A trend window per use: the selected analog point, or the selected
+// unit's analog points (up to eight).
+void TMainForm::openTrend(bool wholeUnit)
+{
+    const TStationRec *st = m_plant->runtime->model().station();
+    const PictureSelection &sel = m_pictureRuntime->Selection();
+    if (!st || sel.unit >= st->units.size())
+        return;
+    const TFtuRec &u = st->units[sel.unit];
+    QList<TrendPen> pens;
+    try {
+        if (wholeUnit) {
+            pens = TrendQuery::PensOfUnit(*m_plant->db, u.name);
+        } else if (sel.point < u.yc.size() && !u.yc[sel.point].name.isEmpty()) {
+            const QString point = u.yc[sel.point].name;
+            pens.append({u.name, point, TrendQuery::MeasureOf(*m_plant->db, u.name, point)});
+        }
+    } catch (const ScadaError &e) {
+        reportError(e);
+        return;
+    }
+    if (pens.isEmpty())
+        return;
+    auto *w = new TFormTrend(*m_plant->db, m_clock, pens, this);
+    w->show();
 }
 
 void TMainForm::updateAlarmPanel()

@@ -135,6 +135,7 @@ private:
     void connectRecording();
     void connectControl();
     void createAlarms();
+    void openTrend(bool wholeUnit);
     void updateAlarmPanel();
     void reportError(const std::exception &e);
     // A box about records not written that does not hold the poll.

@@ -89,6 +89,8 @@ void PictureRuntime::buildMenus()
     m_popupYc->setObjectName(QStringLiteral("PopupYc"));
     connect(addItem(m_popupYc, "YcShuXing", QStringLiteral("Property")), &QAction::triggered, this,
             &PictureRuntime::analogPropertyRequested);
+    connect(addItem(m_popupYc, "YcTrend", QStringLiteral("Trend")), &QAction::triggered, this,
+            &PictureRuntime::analogTrendRequested);
 
     m_popupFtu = new QMenu(m_env.window);
     m_popupFtu->setObjectName(QStringLiteral("PopupFtu"));
@@ -96,6 +98,8 @@ void PictureRuntime::buildMenus()
             &PictureRuntime::unitTableRequested);
     addItem(m_popupFtu, "PopQuXian", QStringLiteral("Line"));
     addItem(m_popupFtu, "PopBangTu", QStringLiteral("Bar"));
+    connect(addItem(m_popupFtu, "PopTrend", QStringLiteral("Trend")), &QAction::triggered, this,
+            &PictureRuntime::unitTrendRequested);
     m_popupFtu->addSeparator();
     addItem(m_popupFtu, "BiJiaoSheZhi", QStringLiteral("Compare"))->setEnabled(false);
     m_popupFtu->addSeparator();
