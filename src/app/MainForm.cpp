@@ -181,6 +181,21 @@ void TMainForm::createMenus()
     m_menuTools = menu("Tools1", QStringLiteral("Tools"));
     for (const char *n : {"ToolsSystemItem", "ToolsMointorItem", "ToolsGroupItem", "veiw_ListBox1"})
         m_menuTools->addAction(action(n));
+    // The live picture's scale (Ctrl+wheel on the picture does the same).
+    QMenu *view = m_menuTools->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    QAction *fit = view->addAction(QStringLiteral("Fit"));
+    fit->setObjectName(QStringLiteral("ViewFit"));
+    connect(fit, &QAction::triggered, this, [this] {
+        if (m_picture)
+            m_picture->ZoomToFit();
+    });
+    QAction *actual = view->addAction(QStringLiteral("Actual size"));
+    actual->setObjectName(QStringLiteral("ViewActualSize"));
+    connect(actual, &QAction::triggered, this, [this] {
+        if (m_picture)
+            m_picture->SetZoom(1.0);
+    });
 
     m_menuOptions = menu("Options1", QStringLiteral("Options"));
     m_menuOptions->addAction(action("SetControlColor1"));

@@ -758,7 +758,7 @@ void PictureRuntime::showHint(const Hint &h, const QPoint &pos)
     label->setWindowFlag(Qt::WindowTransparentForInput);
     label->setFocusPolicy(Qt::NoFocus);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
-    const QPoint corner = (surface ? surface->mapToGlobal(pos) : pos) + kHintOffset;
+    const QPoint corner = (surface ? surface->mapToGlobal(m_picture->ToSurface(pos)) : pos) + kHintOffset;
     label->setGeometry(QRect(corner, h.size));
     label->show();
     m_hint = label;
