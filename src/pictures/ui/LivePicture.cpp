@@ -491,7 +491,9 @@ void LivePicture::applyZoom()
             w->setProperty("pictureGeometry", base);
         }
         const QRect r = base.toRect();
-        w->setGeometry(QRect(ToSurface(r.topLeft()), ToSurface(r.topLeft() + QPoint(r.width(), r.height()))));
+        const QPoint end = ToSurface(r.topLeft() + QPoint(r.width(), r.height()));
+        const QPoint start = ToSurface(r.topLeft());
+        w->setGeometry(QRect(start, QSize(end.x() - start.x(), end.y() - start.y())));
     }
     m_surface->update();
 }
