@@ -153,6 +153,7 @@ bool Recorder::flush(size_t limit)
                 m_daily.EnsureDailyTable(3, m_replyDay);
             while (!m_kept.empty()) {
                 writeRecord(m_kept.front());
+                announceEvents(1);
                 m_kept.pop_front();
             }
         } else {
@@ -163,6 +164,7 @@ bool Recorder::flush(size_t limit)
             for (size_t i = 0; i < n; ++i)
                 writeRecord(m_kept[i]);
             t.commit();
+            announceEvents(n);
             m_kept.erase(m_kept.begin(), m_kept.begin() + qsizetype(n));
         }
     } catch (const ScadaError &e) {
@@ -183,7 +185,7 @@ bool Recorder::flush(size_t limit)
     return true;
 }
 
-void Recorder::writeRecord(const KeptRecord &r)
+void Recorder::writeRecord(KeptRecord &r)
 {
     if (!m_daily.EnsureDailyTable(r.kind, r.day))
         return; // no template: the program is ending
@@ -211,6 +213,17 @@ void Recorder::writeRecord(const KeptRecord &r)
         m_db.insert(table, fields, values);
     }
     m_next.insert(StripDbSuffix(table).toLower(), index + 1);
+    r.index = index;
+}
+
+void Recorder::announceEvents(size_t n)
+{
+    for (size_t i = 0; i < n && i < m_kept.size(); ++i) {
+        const KeptRecord &r = m_kept[i];
+        if (r.kind == 1 && r.index > 0)
+            emit eventWritten(DailyTableName(1, r.day), r.index, r.unit, r.point, r.change, r.day, r.time.toTime(),
+                              r.level);
+    }
 }
 
 // The next number of a table: looked up once (the highest number + 1, which

@@ -117,6 +117,10 @@ signals:
     void recordFailed(const QString &text);
     // Writing works again after recordFailed; kept records have been written.
     void recordingResumed();
+    // An event record is in its daily table under this "Index" (emitted
+    // after the transaction holding it has been committed).
+    void eventWritten(const QString &table, qint64 index, const QString &unit, const QString &point,
+                      const QString &change, const QDate &day, const QTime &time, int level);
 
 private:
     struct KeptRecord {
@@ -132,6 +136,7 @@ private:
         int days = 0;
         double value = 0;
         int sjType = 0;
+        qint64 index = 0; // given when written
     };
 
     void beginReply();
@@ -139,7 +144,8 @@ private:
     void keep(KeptRecord &&r);
     // Writes up to limit kept records in one transaction; false on failure.
     bool flush(size_t limit);
-    void writeRecord(const KeptRecord &r);
+    void writeRecord(KeptRecord &r);
+    void announceEvents(size_t n);
     qint64 nextIndex(const QString &table);
     void reportFailure(const QString &text);
     void addLine(const QString &text);

@@ -180,7 +180,7 @@ bool RemoteControl::YxYaoKongClick(int kind, bool active)
         m_prompt.information(QStringLiteral("Not a control point"));
         return false;
     }
-    if (!m_passwordDialog || !m_passwordDialog(PasswordRequest{p.name, u->password, p.state}))
+    if (!m_passwordDialog || !m_passwordDialog(PasswordRequest{p.name, u->password, p.state, u->name}))
         return false;
     // The dialog may have run the event loop: the model can have been
     // reloaded meanwhile, so the unit and point are looked up again.

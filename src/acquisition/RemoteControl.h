@@ -45,6 +45,7 @@ struct PasswordRequest {
     QString pointName;
     QString password;   // the unit's control password
     bool state = false; // the point's current state (true = on)
+    QString unitName;   // the unit the point belongs to ("Current QEL:")
 };
 // Shows the password dialog modally; true when it ended with OK.
 using PasswordDialogRunner = std::function<bool(const PasswordRequest &)>;

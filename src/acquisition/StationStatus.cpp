@@ -44,4 +44,27 @@ QString StationStatus::ClockText(const QDateTime &when)
     return QLocale(QLocale::English).toString(when, QStringLiteral("yyyy-M-d  dddd  hh:mm:ss AP"));
 }
 
+StationStatus::MessageKind StationStatus::KindOf(const QString &line)
+{
+    // Event lines end with their change text (see Recorder::ChangeText).
+    if (line.endsWith(QLatin1String("from Off to On")))
+        return MessageKind::EventOn;
+    if (line.endsWith(QLatin1String("from On to Off")))
+        return MessageKind::EventOff;
+    return MessageKind::Error;
+}
+
+QColor StationStatus::ColourOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::EventOn:
+        return QColor(Qt::red);
+    case MessageKind::EventOff:
+        return QColor(0, 128, 0);
+    case MessageKind::Error:
+        break;
+    }
+    return QColor(128, 0, 128);
+}
+
 } // namespace scada

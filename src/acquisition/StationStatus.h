@@ -4,6 +4,7 @@
 // most kMessageListLimit lines: a line that would go past it clears the list
 // first. The main window mirrors both through the signals.
 
+#include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,12 @@ public:
     static QString DatedLine(const QDateTime &when, const QString &text);
     // A date and time in the clock format of status panel 5.
     static QString ClockText(const QDateTime &when);
+
+    // What a message-list line tells: an event to on, an event to off, or
+    // anything else (communication errors, failures), and its text colour.
+    enum class MessageKind { EventOn, EventOff, Error };
+    static MessageKind KindOf(const QString &line);
+    static QColor ColourOf(MessageKind kind);
 
 signals:
     void statusTextChanged(int panel, const QString &text);

@@ -46,7 +46,7 @@ TFormAbout::TFormAbout(const QString &unitWord, int branding, QWidget *parent)
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     m_product->setFont(big);
-    m_version = new QLabel(QStringLiteral("Version: %1").arg(QStringLiteral("3.36")), this);
+    m_version = new QLabel(QStringLiteral("Version: %1").arg(QStringLiteral(SCADA_VERSION)), this);
     m_version->setObjectName(QStringLiteral("Version"));
     m_company = new QLabel(this);
     m_company->setObjectName(QStringLiteral("Company"));

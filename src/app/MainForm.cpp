@@ -1,6 +1,7 @@
 // Over 600 lines: the layout of the main window (tool bars, menus, panels, status bar) is built here.
 #include "app/MainForm.h"
 
+#include "acquisition/ui/AlarmWindow.h"
 #include "acquisition/ui/CommMonitor.h"
 #include "acquisition/ui/FormPorts.h"
 #include "app/AboutForm.h"
@@ -10,7 +11,9 @@
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/ObjectEditorForms.h"
 #include "history/ExceptionLog.h"
+#include "history/Trend.h"
 #include "history/ui/HistoryWindows.h"
+#include "history/ui/TrendWindow.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
@@ -87,11 +90,14 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     connectRuntime();
     connectRecording();
     connectControl();
+    createAlarms();
     // 11. The live picture (empty until the main picture loads).
     createPicture();
     m_pictureRuntime->setRemoteControl(&m_plant->control->remote());
     m_pictureRuntime->setBlockProgram(&m_plant->control->blocks());
     createConfigWindows();
+    connect(m_pictureRuntime.get(), &PictureRuntime::analogTrendRequested, this, [this] { openTrend(false); });
+    connect(m_pictureRuntime.get(), &PictureRuntime::unitTrendRequested, this, [this] { openTrend(true); });
     // 11. The user file, the rights of nobody, unit-word captions (the save
     //     period and the picture-sound flag live with the point model and
     //     the sound window).
@@ -113,6 +119,9 @@ TMainForm::~TMainForm()
     m_config.reset();
     m_picture.reset();
     m_pictureRuntime.reset();
+    delete m_alarmDock;
+    m_alarmDock = nullptr;
+    m_alarms.reset();
     m_plant.reset();
 }
 
@@ -174,6 +183,21 @@ void TMainForm::createMenus()
     m_menuTools = menu("Tools1", QStringLiteral("Tools"));
     for (const char *n : {"ToolsSystemItem", "ToolsMointorItem", "ToolsGroupItem", "veiw_ListBox1"})
         m_menuTools->addAction(action(n));
+    // The live picture's scale (Ctrl+wheel on the picture does the same).
+    QMenu *view = m_menuTools->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    QAction *fit = view->addAction(QStringLiteral("Fit"));
+    fit->setObjectName(QStringLiteral("ViewFit"));
+    connect(fit, &QAction::triggered, this, [this] {
+        if (m_picture)
+            m_picture->ZoomToFit();
+    });
+    QAction *actual = view->addAction(QStringLiteral("Actual size"));
+    actual->setObjectName(QStringLiteral("ViewActualSize"));
+    connect(actual, &QAction::triggered, this, [this] {
+        if (m_picture)
+            m_picture->SetZoom(1.0);
+    });
 
     m_menuOptions = menu("Options1", QStringLiteral("Options"));
     m_menuOptions->addAction(action("SetControlColor1"));
@@ -362,7 +386,10 @@ void TMainForm::createFloatingPanels()
     auto *close = new QAction(QStringLiteral("Close"), list);
     close->setObjectName(QStringLiteral("Close1"));
     list->addAction(close);
-    connect(close, &QAction::triggered, list, &QWidget::hide);
+    connect(close, &QAction::triggered, this, [this] {
+        m_listClosedByOperator = true;
+        m_listBoxMsg->hide();
+    });
     list->hide();
 }
 
@@ -384,6 +411,14 @@ void TMainForm::createStatusBar()
         m_panels << l;
     }
     m_panels[4]->setText(QString::fromLatin1(kVersionText));
+    // After the six: unacknowledged alarms and the logged-in user.
+    auto *alarms = new QLabel(bar);
+    alarms->setObjectName(QStringLiteral("MSBarPanel%1").arg(StationStatus::kPanels));
+    alarms->setFrameShape(QFrame::Panel);
+    alarms->setFrameShadow(QFrame::Sunken);
+    alarms->setMinimumWidth(170);
+    bar->addPermanentWidget(alarms);
+    m_panels << alarms;
 }
 
 QLabel *TMainForm::statusPanel(int index) const
@@ -455,6 +490,63 @@ void TMainForm::connectRecording()
     connect(m_plant->recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
     connect(action("MonitorClearAlarmCmd"), &QAction::triggered, this,
             [this] { MonitorClearAlarmCmdExecute(m_prompt, *m_plant->alarmSound); });
+}
+
+QString TMainForm::currentUserName() const
+{
+    if (m_loggedOut)
+        return {};
+    for (const Tuserinfo &u : m_users)
+        if (u.Active)
+            return u.UserName;
+    return {};
+}
+
+void TMainForm::createAlarms()
+{
+    m_alarms = std::make_unique<AlarmList>(*m_plant->runtime, *m_plant->db, m_clock);
+    m_alarms->attach(*m_plant->recorder);
+    auto *dock = new TAlarmWindow(
+        *m_alarms, [this] { return currentUserName(); }, this);
+    m_alarmDock = dock;
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
+    updateAlarmPanel();
+}
+
+// A trend window per use: the selected analog point, or the selected
+// unit's analog points (up to eight).
+void TMainForm::openTrend(bool wholeUnit)
+{
+    const TStationRec *st = m_plant->runtime->model().station();
+    const PictureSelection &sel = m_pictureRuntime->Selection();
+    if (!st || sel.unit >= st->units.size())
+        return;
+    const TFtuRec &u = st->units[sel.unit];
+    QList<TrendPen> pens;
+    try {
+        if (wholeUnit) {
+            pens = TrendQuery::PensOfUnit(*m_plant->db, u.name);
+        } else if (sel.point < u.yc.size() && !u.yc[sel.point].name.isEmpty()) {
+            const QString point = u.yc[sel.point].name;
+            pens.append({u.name, point, TrendQuery::MeasureOf(*m_plant->db, u.name, point)});
+        }
+    } catch (const ScadaError &e) {
+        reportError(e);
+        return;
+    }
+    if (pens.isEmpty())
+        return;
+    auto *w = new TFormTrend(*m_plant->db, m_clock, pens, this);
+    w->show();
+}
+
+void TMainForm::updateAlarmPanel()
+{
+    const QString user = currentUserName();
+    setStatusText(StationStatus::kPanels, QStringLiteral("Alarms: %1  User: %2")
+                                              .arg(m_alarms ? m_alarms->unacknowledged() : 0)
+                                              .arg(user.isEmpty() ? QStringLiteral("none") : user));
 }
 
 void TMainForm::connectControl()
@@ -599,9 +691,16 @@ void TMainForm::connectCommands()
     m_commands->connectCommand(QStringLiteral("HelpAboutCmd"), this, [this] { showAbout(); });
     m_commands->connectCommand(QStringLiteral("SysSetPrintCmd"), this, [this] { runPrinterSetup(); });
     m_commands->connectCommand(QStringLiteral("SysExitCmd"), this, [this] { close(); });
-    m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this,
-                               [this] { UserLoginCmd(this, this, m_programDir, m_prompt, m_users); });
-    m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] { UserLogoutCmd(this); });
+    m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this, [this] {
+        if (UserLoginCmd(this, this, m_programDir, m_prompt, m_users))
+            m_loggedOut = false;
+        updateAlarmPanel();
+    });
+    m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] {
+        UserLogoutCmd(this);
+        m_loggedOut = true;
+        updateAlarmPanel();
+    });
     m_commands->connectCommand(QStringLiteral("UserManageCmd"), this,
                                [this] { UserManageCmd(this, m_programDir, m_prompt, m_users); });
     m_commands->connectCommand(QStringLiteral("UserModifyMangerCmd"), this,
@@ -613,7 +712,10 @@ void TMainForm::connectCommands()
         if (m_tree->isVisible() != on)
             togglePictureTree();
     });
-    connect(action("veiw_ListBox1"), &QAction::toggled, m_listBoxMsg, &QWidget::setVisible);
+    connect(action("veiw_ListBox1"), &QAction::toggled, this, [this](bool on) {
+        m_listClosedByOperator = !on;
+        m_listBoxMsg->setVisible(on);
+    });
     // The check mark follows the list, also when its pop-up hides it.
     m_listBoxMsg->installEventFilter(this);
 }
@@ -648,7 +750,10 @@ void TMainForm::addMessageLine(const QString &line)
 void TMainForm::showMessageLine(const QString &line)
 {
     m_listBoxMsg->insertItem(0, line);
-    if (!m_listBoxMsg->isVisible()) {
+    // Coloured by meaning: to on, to off, errors.
+    m_listBoxMsg->item(0)->setForeground(StationStatus::ColourOf(StationStatus::KindOf(line)));
+    // A new line opens the list unless the operator has closed it.
+    if (!m_listBoxMsg->isVisible() && !m_listClosedByOperator) {
         m_listBoxMsg->show();
         m_listBoxMsg->raise();
     }
@@ -694,6 +799,8 @@ void TMainForm::runShowingSteps()
     if (m_databaseProblem.isEmpty()) {
         try {
             m_plant->runtime->LoadPointModel();
+            // Today's alarms, acknowledged or not, as they were before a restart.
+            m_alarms->Rebuild();
         } catch (const ScadaError &e) {
             if (!IsDamagedDatabaseError(e.message()))
                 throw;

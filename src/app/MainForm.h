@@ -3,6 +3,7 @@
 // bar buttons, status bar panels, the floating tool panel and message list,
 // the commands, the timers, start-up and shutdown steps.
 
+#include "acquisition/Alarms.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
@@ -30,6 +31,7 @@
 #include <QUrl>
 #include <memory>
 
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -52,7 +54,7 @@ public:
     // Why the plant database cannot be used; empty when it can.
     QString databaseProblem() const { return m_databaseProblem; }
     static constexpr const char *kUnitWord = "QEL";
-    static constexpr const char *kVersionText = "Ver 3.34";
+    static constexpr const char *kVersionText = "Ver " SCADA_VERSION;
 
     // Runs the creation steps. programDir is the plant folder; prompt shows
     // every message of the window. Throws EFCreateError when the database
@@ -87,6 +89,9 @@ public:
     std::function<bool(const QUrl &)> openUrl = OpenUrlWithDesktop;
     void setErrorReporter(std::function<void(const std::exception &)> report) { m_reportError = std::move(report); }
     const TUserList &users() const { return m_users; }
+    // The logged-in user's name; empty when nobody is logged in.
+    QString currentUserName() const;
+    AlarmList *alarms() const { return m_alarms.get(); }
 
     QAction *action(const QString &name) const;
     QLabel *statusPanel(int index) const;
@@ -130,6 +135,9 @@ private:
     void createConfigWindows();
     void connectRecording();
     void connectControl();
+    void createAlarms();
+    void openTrend(bool wholeUnit);
+    void updateAlarmPanel();
     void reportError(const std::exception &e);
     // A box about records not written that does not hold the poll.
     void showRecordFailure(const QString &text);
@@ -199,7 +207,11 @@ private:
     QPlainTextEdit *m_memoComm = nullptr;
     QWidget *m_panel2 = nullptr;
     QListWidget *m_listBoxMsg = nullptr;
+    bool m_listClosedByOperator = false; // a new line does not reopen it
     QList<QLabel *> m_panels;
+    std::unique_ptr<AlarmList> m_alarms;
+    QDockWidget *m_alarmDock = nullptr;
+    bool m_loggedOut = false; // the logout command ends the login
 };
 
 } // namespace scada

@@ -272,7 +272,10 @@ void TfrView::EndPaint(PaintContext &ctx)
 
 void TfrView::PaintBackground(PaintContext &ctx)
 {
+    // Text drawn in opaque mode stands on the object's own fill, never on
+    // whatever background the surface's painter came with (a widget's grey).
     ctx.Canvas.setBackgroundMode(Qt::OpaqueMode);
+    ctx.Canvas.setBackground(isNone(BackColor) ? QColor(Qt::white) : paintColour(BackColor));
     fillRect(ctx.Canvas, ctx.PaintRect.toQRect(), BackColor);
 }
 

@@ -182,6 +182,13 @@ QString BackupProgressTableName()
     return QStringLiteral("BackupProgress");
 }
 
+TableDef AlarmAckTableDef()
+{
+    return {QStringLiteral("AlarmAckTable"),
+            {I32("Index"), S("EventTable", 20), I32("EventIndex"), S("User", 20), D("Riqi"), T("Shijian")},
+            true};
+}
+
 QString BackupProgressCreateSql()
 {
     return QStringLiteral(

@@ -55,6 +55,10 @@ QString MonthlyBackupTableName(const QString &prefix, int year, int month);
 // highest source "Index" copied) and Finished (1 once the day is complete;
 // a purge leaves daily tables alone until then).
 QString BackupProgressTableName();
+// Acknowledged alarms, one row per acknowledged event: the daily event
+// table and the event's "Index" there, who acknowledged it and when
+// (Riqi, Shijian). Keyed on "Index"; created when first needed.
+TableDef AlarmAckTableDef();
 QString BackupProgressCreateSql();
 
 // SQL type text of a field, e.g. TEXT(20), SMALLINT, INTEGER, REAL, DATE,

@@ -130,6 +130,7 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     ASSERT_TRUE(ctl->iSwitchKindClick(EncodeReference(0, 0, 14), InstrumentKind::Rocker, true));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].pointName, "P14");
+    EXPECT_EQ(asked[0].unitName, "Pump");
     EXPECT_EQ(asked[0].password, "4826");
     EXPECT_TRUE(asked[0].state);
     EXPECT_EQ(rt->mode(), StationRuntime::ModeSwitchPending);

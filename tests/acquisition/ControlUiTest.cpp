@@ -42,12 +42,13 @@ TEST(ControlUi, PasswordDialogAllowsThreeAttempts)
     FakePrompt prompt;
     TFormCheckQelPassword dlg(prompt);
     EXPECT_EQ(dlg.windowTitle(), "Check QEL Password ...");
-    dlg.setRequest({"Breaker 1", "4826", true});
+    dlg.setRequest({"Breaker 1", "4826", true, "Feeder North"});
     dlg.show();
     auto *edit = dlg.findChild<QLineEdit *>("EditPassword");
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EditCurrent")->text(), "Breaker 1");
+    // "Current QEL:" names the unit; the direction group names the point
+    EXPECT_EQ(dlg.findChild<QLineEdit *>("EditCurrent")->text(), "Feeder North");
     EXPECT_EQ(dlg.findChild<QGroupBox *>("RadioGroup1")->title(), "Breaker 1:");
     EXPECT_FALSE(dlg.findChild<QGroupBox *>("RadioGroup1")->isEnabled());
     EXPECT_TRUE(dlg.findChild<QRadioButton *>("RadioOnToOff")->isChecked());
@@ -167,6 +168,30 @@ TEST_F(GroupUi, EditSaveAndSendABatch)
     EXPECT_FALSE(child<QCheckBox>("CheckBox5")->isVisibleTo(form.get()));
     child<QPushButton>("btnSave")->click();
     EXPECT_EQ(plant.read("QelList.ini"), "329985\r\n397071\r\n");
+}
+
+TEST_F(GroupUi, OutputPanelsShowTheirStateColours)
+{
+    form->show();
+    check(0);
+    child<QCheckBox>("CheckBox2")->click(); // output 2 out: off colour, disabled
+    child<QPushButton>("Point3")->click();  // output 3 on -> off
+    const struct {
+        const char *panel;
+        QColor colour;
+    } cases[] = {{"Point1", QColor(255, 0, 0)}, {"Point2", QColor(0, 255, 0)}, {"Point3", QColor(0, 255, 0)}};
+    for (const auto &c : cases) {
+        auto *panel = child<QPushButton>(c.panel);
+        ASSERT_TRUE(panel->isVisibleTo(form.get())) << c.panel;
+        const QImage img = panel->grab().toImage();
+        ASSERT_FALSE(img.isNull()) << c.panel;
+        // most of the panel shows its colour (a frame may surround it)
+        int same = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                same += img.pixelColor(x, y) == c.colour;
+        EXPECT_GT(same, img.width() * img.height() / 2) << c.panel;
+    }
 }
 
 TEST_F(GroupUi, SendFromTheGroupWindowRunsTheBatchCommand)

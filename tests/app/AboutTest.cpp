@@ -15,7 +15,7 @@ TEST(AboutBox, ShowsProductVersionAndMakerBlockAndOpensLinks)
     about.show();
     EXPECT_EQ(about.windowTitle(), "About this system");
     EXPECT_EQ(about.findChild<QLabel *>("ProductName")->text(), "Scada for  QEL ");
-    EXPECT_EQ(about.findChild<QLabel *>("Version")->text(), "Version: 3.36");
+    EXPECT_EQ(about.findChild<QLabel *>("Version")->text(), "Version: " SCADA_VERSION);
     const MakerBlock &maker = TFormAbout::makerBlocks().first();
     auto *web = about.findChild<QLabel *>("WebLabel1");
     auto *mail = about.findChild<QLabel *>("MailLabel");

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/SingleInstance.h"
@@ -48,7 +49,8 @@ TEST_F(FormFixture, UnitWordCaptionsComeFromThePatterns)
 TEST_F(FormFixture, StatusPanelsHoldUnitWordVersionAndClock)
 {
     EXPECT_EQ(form->statusPanel(2)->text(), "QEL");
-    EXPECT_EQ(form->statusPanel(4)->text(), "Ver 3.34");
+    EXPECT_EQ(form->statusPanel(4)->text(), "Ver " SCADA_VERSION);
+    EXPECT_EQ(QString(SCADA_VERSION).count('.'), 1) << "the project version, major.minor";
     EXPECT_EQ(TMainForm::clockText(QDateTime(QDate(2008, 3, 25), QTime(14, 7, 9))), "2008-3-25  Tuesday  02:07:09 PM");
     EXPECT_EQ(TMainForm::clockText(QDateTime(QDate(2005, 12, 3), QTime(9, 30, 0))), "2005-12-3  Saturday  09:30:00 AM");
     // Hints are copied into panel 0.
@@ -133,6 +135,19 @@ TEST_F(FormFixture, MessageListInsertsAtTopAndClearsPastThousandLines)
     list->findChild<QAction *>("Close1")->trigger();
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(act("veiw_ListBox1")->isChecked());
+
+    // Closed by the operator (pop-up or Tools), the list stays closed when
+    // lines arrive; they are still kept. Opened again, new lines show it.
+    for (auto close : {std::function<void()>([&] { list->findChild<QAction *>("Close1")->trigger(); }),
+                       std::function<void()>([&] { act("veiw_ListBox1")->trigger(); })}) {
+        act("veiw_ListBox1")->setChecked(true);
+        ASSERT_TRUE(list->isVisible());
+        close();
+        form->addMessageLine("while closed");
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_FALSE(act("veiw_ListBox1")->isChecked());
+        EXPECT_EQ(list->item(0)->text(), "while closed");
+    }
 }
 
 TEST_F(FormFixture, ShutdownStopsTheTimers)

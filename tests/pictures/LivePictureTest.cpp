@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QLineSeries>
@@ -615,4 +617,56 @@ TEST(LivePicture, PictureSoundsPlayThroughTheSoundWindow)
     timers.advance(1);
     EXPECT_EQ(device.opened, QStringList{QDir(plant.path()).filePath("Sound/open.wav")});
     EXPECT_TRUE(device.isPlaying());
+}
+
+TEST(LivePicture, ZoomScalesSurfaceControlsAndPressesWithinLimits)
+{
+    Fixture f;
+    PictureDocument d = page(); // 500 x 300
+    auto *m = d.AddAs<TfrMemoView>(gtMemo);
+    Place(*m, 20, 20, 40, 20);
+    m->BackColor = 0x0000FF; // red
+    PictureDocument target = page(0x00FF00);
+    f.save("Target.pic", target);
+    addHot(d, QRect(100, 60, 30, 30), "Target.pic");
+    f.picture->LoadAllObject(WritePicture(d));
+    QWidget *control = new QWidget(f.picture->PaintBox1());
+    control->setGeometry(200, 50, 40, 30);
+    PictureSurface *s = f.picture->PaintBox1();
+    const QSize own = s->size();
+
+    f.picture->SetZoom(2.0);
+    EXPECT_EQ(s->size(), own * 2);
+    EXPECT_EQ(control->geometry(), QRect(400, 100, 80, 60));
+    const QImage img = s->grab().toImage();
+    EXPECT_EQ(img.pixelColor(110, 70), QColor(255, 0, 0)) << "the memo at twice its size";
+    EXPECT_EQ(img.pixelColor(130, 70), QColor(255, 255, 255));
+
+    // limits, and the file's objects stay as they were
+    f.picture->SetZoom(5);
+    EXPECT_EQ(f.picture->Zoom(), LivePicture::kMaxZoom);
+    f.picture->SetZoom(0.1);
+    EXPECT_EQ(f.picture->Zoom(), LivePicture::kMinZoom);
+    EXPECT_EQ(s->size(), own / 2);
+    EXPECT_EQ(control->geometry(), QRect(100, 25, 20, 15));
+    EXPECT_EQ(f.picture->Objects()[0]->Left, 20);
+
+    // Ctrl+wheel steps; a press lands on the hot spot in picture coordinates
+    f.picture->SetZoom(1.0);
+    QWheelEvent wheel(QPointF(10, 10), s->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s, &wheel);
+    EXPECT_NEAR(f.picture->Zoom(), 1.1, 1e-9);
+    f.picture->SetZoom(2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(230, 150), s->mapToGlobal(QPointF(230, 150)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &press);
+    EXPECT_EQ(f.picture->Document().BackColor, 0x00FF00u) << "(115, 75) in the picture: the hot spot";
+
+    // Fit: the whole page within the scroll box's viewport
+    f.scroll.resize(300, 200);
+    f.picture->ZoomToFit();
+    EXPECT_LE(f.picture->PaintBox1()->width(), f.scroll.viewport()->width());
+    EXPECT_LE(f.picture->PaintBox1()->height(), f.scroll.viewport()->height());
+    EXPECT_GE(f.picture->Zoom(), LivePicture::kMinZoom);
 }

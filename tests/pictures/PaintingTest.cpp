@@ -98,6 +98,37 @@ TEST(PicturePainting, MemoWithoutBackColourIsPaintedOnWhite)
     EXPECT_EQ(px(paint(m), 30, 20), QColor(0, 0, 255));
 }
 
+TEST(PicturePainting, OpaqueTextStandsOnTheObjectsFillNotThePaintersBackground)
+{
+    // A widget's painter starts with the window colour as its background;
+    // the value field must show only its own fill and its text.
+    for (uint32_t back : {uint32_t(0x000000), clNone}) {
+        TfrMemoView m;
+        Place(m, 10, 10, 120, 30);
+        m.BackColor = back;
+        m.Font.FontColor = 0x00FF00; // green
+        m.Font.FontSize = 14;
+        m.Lines = {QStringLiteral("8888.8 kV"), QStringLiteral("\u6e29\u5ea6")};
+        QImage img = canvas();
+        {
+            QPainter p(&img);
+            p.setBackground(QColor(192, 192, 192));
+            PaintContext ctx(p);
+            m.Paint(ctx);
+        }
+        const QColor fill = back == clNone ? QColor(Qt::white) : QColor(Qt::black);
+        int ink = 0;
+        for (int y = 11; y < 40; ++y)
+            for (int x = 11; x < 130; ++x) {
+                const QColor c = px(img, x, y);
+                ASSERT_EQ(c.red(), c.blue()) << x << "," << y;
+                ASSERT_TRUE(c.red() == fill.red() || c.green() > c.red()) << x << "," << y;
+                ink += c != fill;
+            }
+        EXPECT_GT(ink, 20) << "the text is drawn";
+    }
+}
+
 TEST(PicturePainting, LineNormalisesItself)
 {
     struct Case {

@@ -506,6 +506,23 @@ TEST(LiveHints, OneHintPerSecondWithTheObjectsText)
     }
 }
 
+TEST(LiveHints, HintStandsClearOfTheCursorAndTakesNoInput)
+{
+    Live t;
+    PictureDocument doc;
+    Add<TfrHotView>(doc, gtHot, 200, 0, 50, 50)->TargetPicture = "Pumps.pic";
+    t.load(doc);
+    const QPoint at(210, 10);
+    t.live->PaintBox1MouseMove(at);
+    QLabel *hint = t.live->HintWindow();
+    ASSERT_NE(hint, nullptr);
+    const QPoint cursor = t.picture->PaintBox1()->mapToGlobal(at);
+    // nothing of the hint lies under the cursor or its arrow
+    EXPECT_FALSE(hint->geometry().intersects(QRect(cursor, QSize(12, 19))));
+    EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(hint->windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
 TEST(LiveHints, UnitSymbolListsItsFirstTenAnalogPoints)
 {
     Live t;

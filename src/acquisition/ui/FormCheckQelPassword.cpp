@@ -98,7 +98,7 @@ void TFormCheckQelPassword::setRequest(const PasswordRequest &r)
 {
     m_pointName = r.pointName;
     m_check.setPassword(r.password);
-    m_current->setText(r.pointName);
+    m_current->setText(r.unitName);
     m_direction->setTitle(r.pointName + QLatin1Char(':'));
     (r.state ? m_onToOff : m_offToOn)->setChecked(true);
     QPalette pal = m_status->palette();

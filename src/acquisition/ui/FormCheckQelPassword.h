@@ -22,7 +22,7 @@ class TFormCheckQelPassword : public QDialog {
 public:
     TFormCheckQelPassword(Prompt &prompt, const QString &unitWord = QStringLiteral("QEL"), QWidget *parent = nullptr);
 
-    // Fills the dialog for a command: point name, unit password, state.
+    // Fills the dialog for a command: unit and point names, unit password, state.
     void setRequest(const PasswordRequest &r);
     const PasswordCheck &check() const { return m_check; }
 

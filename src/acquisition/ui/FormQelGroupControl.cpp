@@ -24,7 +24,11 @@ const QString kZero = QStringLiteral("0");
 
 QString styleFor(uint32_t colour)
 {
-    return QStringLiteral("background-color: %1;").arg(toQColor(colour).name());
+    // A flat button draws no background of its own, and a button's native
+    // frame covers a bare background colour: the panel is styled whole, in
+    // every state (a disabled output keeps showing its colour).
+    return QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }")
+        .arg(toQColor(colour).name());
 }
 } // namespace
 
@@ -88,7 +92,6 @@ TFormQelGroupControl::TFormQelGroupControl(Database &db, Prompt &prompt, const Q
         m_pointNames[size_t(k)]->setObjectName(QStringLiteral("LabelPoint%1").arg(k + 1));
         m_panels[size_t(k)] = new QPushButton(m_outputArea);
         m_panels[size_t(k)]->setObjectName(QStringLiteral("Point%1").arg(k + 1));
-        m_panels[size_t(k)]->setFlat(true);
         m_panels[size_t(k)]->setAutoFillBackground(true);
         m_panels[size_t(k)]->setMinimumSize(40, 28);
         m_panels[size_t(k)]->installEventFilter(this);

@@ -16,6 +16,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace scada {
 
@@ -49,18 +53,40 @@ void PictureSurface::paintEvent(QPaintEvent *e)
     const QColor back = toQColor(m_picture->Document().BackColor);
     for (const QRect &r : e->region())
         p.fillRect(r, back.isValid() ? back : QColor(Qt::white));
-    m_picture->PaintPicture(p, e->region());
+    const double z = m_picture->Zoom();
+    if (z == 1.0) {
+        m_picture->PaintPicture(p, e->region());
+        return;
+    }
+    // the exposed area in the picture's coordinates, a pixel wider for rounding
+    QRegion exposed;
+    for (const QRect &r : e->region())
+        exposed += QRect(int(std::floor(r.left() / z)) - 1, int(std::floor(r.top() / z)) - 1,
+                         int(std::ceil(r.width() / z)) + 3, int(std::ceil(r.height() / z)) + 3);
+    p.scale(z, z);
+    m_picture->PaintPicture(p, exposed);
 }
 
 void PictureSurface::mouseMoveEvent(QMouseEvent *e)
 {
-    emit moved(e->position().toPoint());
+    emit moved(m_picture->ToPicture(e->position().toPoint()));
     QWidget::mouseMoveEvent(e);
+}
+
+void PictureSurface::wheelEvent(QWheelEvent *e)
+{
+    if (e->modifiers() & Qt::ControlModifier) {
+        const int notches = e->angleDelta().y() / 120;
+        m_picture->ZoomStep(notches != 0 ? notches : (e->angleDelta().y() > 0 ? 1 : -1));
+        e->accept();
+        return;
+    }
+    QWidget::wheelEvent(e);
 }
 
 void PictureSurface::mousePressEvent(QMouseEvent *e)
 {
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = m_picture->ToPicture(e->position().toPoint());
     if (e->button() == Qt::LeftButton)
         m_picture->HotSpotPress(pos);
     emit pressed(pos, e->button());
@@ -189,9 +215,8 @@ void LivePicture::LoadAllObject(const QByteArray &data)
     for (QWidget *w : instruments)
         m_instruments << w;
 
-    const QSize area = m_doc.AreaSize();
     const QColor back = toQColor(m_doc.BackColor);
-    m_surface->setGeometry(0, 0, area.width(), area.height());
+    applyZoom();
     QPalette pal = m_surface->palette();
     pal.setColor(QPalette::Window, back.isValid() ? back : QColor(Qt::white));
     m_surface->setPalette(pal);
@@ -357,7 +382,15 @@ void LivePicture::RepaintChanged(const QRegion &area, const QRegion &controls)
     if (area.isEmpty())
         return;
     m_changedArea += area;
-    m_surface->update(area);
+    if (m_zoom == 1.0) {
+        m_surface->update(area);
+        return;
+    }
+    QRegion scaled;
+    for (const QRect &r : area)
+        scaled += QRect(int(std::floor(r.left() * m_zoom)) - 1, int(std::floor(r.top() * m_zoom)) - 1,
+                        int(std::ceil(r.width() * m_zoom)) + 3, int(std::ceil(r.height() * m_zoom)) + 3);
+    m_surface->update(scaled);
 }
 
 void LivePicture::PaintPicture(QPainter &p, const QRegion &exposed)
@@ -399,6 +432,70 @@ void LivePicture::RefreshCharts(int unitPosition)
 {
     if (m_env.points)
         scada::RefreshCharts(Charts(), *m_env.points, unitPosition);
+}
+
+// ---- zoom ---------------------------------------------------------------------
+
+QPoint LivePicture::ToPicture(const QPoint &surfacePos) const
+{
+    if (m_zoom == 1.0)
+        return surfacePos;
+    return QPoint(int(std::floor(surfacePos.x() / m_zoom)), int(std::floor(surfacePos.y() / m_zoom)));
+}
+
+QPoint LivePicture::ToSurface(const QPoint &picturePos) const
+{
+    if (m_zoom == 1.0)
+        return picturePos;
+    return QPoint(int(std::lround(picturePos.x() * m_zoom)), int(std::lround(picturePos.y() * m_zoom)));
+}
+
+void LivePicture::SetZoom(double zoom)
+{
+    if (!std::isfinite(zoom))
+        return;
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (std::abs(zoom - m_zoom) < 1e-6)
+        return;
+    m_zoom = zoom;
+    applyZoom();
+}
+
+void LivePicture::ZoomStep(int notches)
+{
+    SetZoom(m_zoom * std::pow(1.1, notches));
+}
+
+void LivePicture::ZoomToFit()
+{
+    const QSize area = m_doc.AreaSize();
+    if (!m_scroll || area.isEmpty())
+        return;
+    const QSize view = m_scroll->viewport()->size();
+    SetZoom(std::min(double(view.width()) / area.width(), double(view.height()) / area.height()));
+}
+
+// The surface takes the picture's size times the zoom; each control on it
+// keeps its picture geometry (remembered the first time) and is placed at
+// that geometry times the zoom.
+void LivePicture::applyZoom()
+{
+    if (!m_surface)
+        return;
+    const QSize area = m_doc.AreaSize();
+    m_surface->setGeometry(0, 0, int(std::lround(area.width() * m_zoom)), int(std::lround(area.height() * m_zoom)));
+    for (QWidget *w : m_surface->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QVariant base = w->property("pictureGeometry");
+        if (!base.isValid()) {
+            base = w->geometry();
+            w->setProperty("pictureGeometry", base);
+        }
+        const QRect r = base.toRect();
+        const QPoint end = ToSurface(r.topLeft() + QPoint(r.width(), r.height()));
+        const QPoint start = ToSurface(r.topLeft());
+        w->setGeometry(QRect(start, QSize(end.x() - start.x(), end.y() - start.y())));
+    }
+    m_surface->update();
 }
 
 } // namespace scada

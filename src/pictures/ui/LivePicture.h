@@ -82,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     LivePicture *m_picture;
@@ -131,6 +132,22 @@ public:
     void RefreshGifControls();
     void RefreshCharts(int unitPosition);
 
+    // The scale of the surface and its controls, kMinZoom..kMaxZoom (1 =
+    // the picture's own size); the file and the objects are unchanged.
+    // Positions the surface reports (moved, pressed, hot spots) are in the
+    // picture's coordinates whatever the zoom.
+    static constexpr double kMinZoom = 0.5;
+    static constexpr double kMaxZoom = 2.0;
+    double Zoom() const { return m_zoom; }
+    void SetZoom(double zoom);
+    // The largest zoom (within the limits) at which the whole picture fits
+    // the scroll box's viewport.
+    void ZoomToFit();
+    // Ctrl+wheel: one notch in or out by a tenth.
+    void ZoomStep(int notches);
+    QPoint ToPicture(const QPoint &surfacePos) const;
+    QPoint ToSurface(const QPoint &picturePos) const;
+
     // Paints the objects of the live list that have no control of their
     // own (not GIFs, not instruments) in list order, those outside exposed
     // excepted. An object that fails to paint shows "Object[i] on Draw"
@@ -160,6 +177,8 @@ private:
     QSet<int> m_paintFailed;   // objects whose paint error was reported
     QRegion m_changedArea;     // asked for by RepaintChanged, not yet painted
     QRegion m_changedControls; // controls the last refresh may have changed
+    double m_zoom = 1.0;
+    void applyZoom();
 };
 
 } // namespace scada

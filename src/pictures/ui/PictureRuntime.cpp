@@ -89,6 +89,8 @@ void PictureRuntime::buildMenus()
     m_popupYc->setObjectName(QStringLiteral("PopupYc"));
     connect(addItem(m_popupYc, "YcShuXing", QStringLiteral("Property")), &QAction::triggered, this,
             &PictureRuntime::analogPropertyRequested);
+    connect(addItem(m_popupYc, "YcTrend", QStringLiteral("Trend")), &QAction::triggered, this,
+            &PictureRuntime::analogTrendRequested);
 
     m_popupFtu = new QMenu(m_env.window);
     m_popupFtu->setObjectName(QStringLiteral("PopupFtu"));
@@ -96,6 +98,8 @@ void PictureRuntime::buildMenus()
             &PictureRuntime::unitTableRequested);
     addItem(m_popupFtu, "PopQuXian", QStringLiteral("Line"));
     addItem(m_popupFtu, "PopBangTu", QStringLiteral("Bar"));
+    connect(addItem(m_popupFtu, "PopTrend", QStringLiteral("Trend")), &QAction::triggered, this,
+            &PictureRuntime::unitTrendRequested);
     m_popupFtu->addSeparator();
     addItem(m_popupFtu, "BiJiaoSheZhi", QStringLiteral("Compare"))->setEnabled(false);
     m_popupFtu->addSeparator();
@@ -725,6 +729,11 @@ PictureRuntime::Hint PictureRuntime::HintFor(const TfrView &o) const
     return h;
 }
 
+namespace {
+// Clear of the cursor's arrow (about 12 x 19 pixels at the usual size).
+const QPoint kHintOffset(16, 20);
+} // namespace
+
 void PictureRuntime::showHint(const Hint &h, const QPoint &pos)
 {
     delete m_hint.data();
@@ -743,7 +752,14 @@ void PictureRuntime::showHint(const Hint &h, const QPoint &pos)
     label->setPalette(pal);
     label->setMargin(2);
     label->setFrameShape(QFrame::Box);
-    label->setGeometry(QRect(surface ? surface->mapToGlobal(pos) : pos, h.size));
+    // The hint stands below and right of the cursor and lets every click
+    // through, so a hot spot answers a click the moment the cursor arrives.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setWindowFlag(Qt::WindowTransparentForInput);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
+    const QPoint corner = (surface ? surface->mapToGlobal(m_picture->ToSurface(pos)) : pos) + kHintOffset;
+    label->setGeometry(QRect(corner, h.size));
     label->show();
     m_hint = label;
 }

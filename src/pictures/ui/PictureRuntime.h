@@ -116,6 +116,9 @@ signals:
     void analogPropertyRequested();
     void unitTableRequested();
     void unitPropertyRequested();
+    // "Trend" of the selected analog point, or of the selected unit's analog points.
+    void analogTrendRequested();
+    void unitTrendRequested();
 
 private:
     void pictureLoaded();

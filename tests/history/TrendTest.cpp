@@ -1,0 +1,58 @@
+// Trends: min/max/last per bucket over the daily YC tables, across days.
+
+#include "history/Trend.h"
+#include "HistoryPlant.h"
+
+#include <gtest/gtest.h>
+
+using namespace scada;
+using namespace scada::test;
+
+TEST(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
+{
+    HistoryPlant p;
+    const QDate d1(2024, 3, 1), d2 = d1.addDays(1), d4 = d1.addDays(3);
+    int i = 0;
+    // day 1, 23:00-23:59: two buckets of the range below
+    p.addSample(++i, "North", "U1", "Level", d1, "23:00:00", 5);
+    p.addSample(++i, "North", "U1", "Level", d1, "23:10:00", 9);
+    p.addSample(++i, "North", "U1", "Level", d1, "23:20:00", 7);
+    p.addSample(++i, "North", "U1", "Other", d1, "23:20:00", 100); // another point
+    p.addSample(++i, "North", "U2", "Level", d1, "23:25:00", 100); // another unit
+    p.addSample(++i, "North", "U1", "Level", d1, "23:45:00", 1);
+    // day 2, 00:15: the range's second half continues over midnight
+    p.addSample(1, "North", "U1", "Level", d2, "00:15:00", 3);
+    p.addSample(2, "North", "U1", "Level", d2, "01:30:00", 50); // after the range
+    // day 3 has no table; day 4 lies outside
+
+    const TrendPen pen{"U1", "Level", "m"};
+    const QDateTime from(d1, QTime(23, 0)), to(d2, QTime(1, 0));
+    const auto b = TrendQuery::Read(p.db, pen, from, to, 2); // 23:00-00:00, 00:00-01:00
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].startMs, from.toMSecsSinceEpoch());
+    EXPECT_EQ(b[0].count, 4);
+    EXPECT_EQ(b[0].min, 1);
+    EXPECT_EQ(b[0].max, 9);
+    EXPECT_EQ(b[0].last, 1);
+    EXPECT_EQ(b[0].lastMs, QDateTime(d1, QTime(23, 45)).toMSecsSinceEpoch());
+    EXPECT_EQ(b[1].startMs, QDateTime(d2, QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(b[1].count, 1);
+    EXPECT_EQ(b[1].min, 3);
+    EXPECT_EQ(b[1].max, 3);
+
+    // a range over days without tables, and nonsense ranges, give nothing
+    EXPECT_TRUE(TrendQuery::Read(p.db, pen, QDateTime(d4, QTime(0, 0)), QDateTime(d4, QTime(5, 0)), 10).isEmpty());
+    EXPECT_TRUE(TrendQuery::Read(p.db, pen, to, from, 10).isEmpty());
+    EXPECT_TRUE(TrendQuery::Read(p.db, pen, from, to, 0).isEmpty());
+
+    // many buckets: every sample in the range in its own column
+    const auto fine = TrendQuery::Read(p.db, pen, from, to, 1200);
+    ASSERT_EQ(fine.size(), 5);
+    EXPECT_EQ(fine.last().max, 3);
+
+    // CSV export in time order with a header
+    const QString csv = TrendQuery::ToCsv({pen}, {b});
+    EXPECT_TRUE(csv.startsWith("Time,Pen,Min,Max,Last\n"));
+    EXPECT_TRUE(csv.contains("2024-03-01 23:00:00.000,U1/Level,1,9,1\n")) << csv.toStdString();
+    EXPECT_EQ(csv.count('\n'), 3);
+}
