@@ -544,8 +544,13 @@ ReportLayout LoadReportLayout(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw EReadError(QStringLiteral("Cannot open file \"%1\"").arg(file));
+    return ParseReportLayout(f.readAll(), file);
+}
+
+ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file)
+{
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw EReadError(QStringLiteral("Not a report layout: ") + file);
     const QJsonObject o = doc.object();

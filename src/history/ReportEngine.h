@@ -186,6 +186,8 @@ bool WriteReportPdf(const ReportLayout &layout, const QList<ReportPage> &pages, 
 // file that is missing, not JSON or of a newer version; saving goes
 // through QSaveFile and throws EFCreateError when it cannot be written.
 ReportLayout LoadReportLayout(const QString &file);
+// The same over a file's bytes (file names the source in the message).
+ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file);
 void SaveReportLayout(const ReportLayout &layout, const QString &file);
 
 // The built-in layouts of the digital event list and the analog list.
