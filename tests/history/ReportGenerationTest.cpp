@@ -39,7 +39,7 @@ template <class F> bool waitFor(F done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(); // one pass: one slice at most
     return done();
 }
 
@@ -74,21 +74,26 @@ TEST(ReportGeneration, CancelStopsALongReport)
     ReportGeneration g;
     g.setPagesPerSlice(2);
     QSignalSpy done(&g, &ReportGeneration::finished);
+    // the operator's cancel arrives between slices, once a few pages are there
+    QObject::connect(&g, &ReportGeneration::progress, &g, [&g](int done) {
+        if (done >= 6)
+            g.cancel();
+    });
     g.start(tallRows(), numbers(2000), QDateTime::currentDateTime());
-    ASSERT_TRUE(waitFor([&] { return g.pages().size() > 0; }));
-    g.cancel();
+    ASSERT_TRUE(waitFor([&] { return !g.isBusy(); }));
     EXPECT_FALSE(g.isBusy());
     EXPECT_TRUE(g.wasCancelled());
     ASSERT_EQ(done.size(), 1);
     EXPECT_TRUE(done.first().first().toBool());
     const qsizetype made = g.pages().size();
-    EXPECT_LT(made, 2000);
+    EXPECT_EQ(made, 6);
     QCoreApplication::processEvents(); // a queued slice finds the run cancelled
     QCoreApplication::processEvents();
     EXPECT_EQ(g.pages().size(), made);
     EXPECT_EQ(done.size(), 1);
 
     // starting again after a cancel makes the whole report
+    QObject::disconnect(&g, &ReportGeneration::progress, &g, nullptr);
     g.start(tallRows(), numbers(5), QDateTime::currentDateTime());
     ASSERT_TRUE(waitFor([&] { return !g.isBusy(); }));
     EXPECT_EQ(g.pages().size(), 5);
