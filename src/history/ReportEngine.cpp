@@ -319,11 +319,19 @@ QJsonObject fontJson(const ReportFont &f)
     return {{"family", f.family}, {"size", f.pointSize}, {"bold", f.bold}, {"italic", f.italic}};
 }
 
+// A number of a layout file; what JSON cannot write back (infinite, not a
+// number) is the default.
+double num(const QJsonValue &v, double fallback)
+{
+    const double d = v.toDouble(fallback);
+    return std::isfinite(d) ? d : fallback;
+}
+
 ReportFont fontFrom(const QJsonObject &o)
 {
     ReportFont f;
     f.family = o.value("family").toString(f.family);
-    f.pointSize = o.value("size").toDouble(f.pointSize);
+    f.pointSize = num(o.value("size"), f.pointSize);
     f.bold = o.value("bold").toBool();
     f.italic = o.value("italic").toBool();
     return f;
@@ -562,9 +570,8 @@ ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file)
     ReportLayout l;
     l.name = o.value("name").toString();
     const QJsonObject page = o.value("page").toObject();
-    l.pageSize =
-        QSizeF(page.value("width").toDouble(l.pageSize.width()), page.value("height").toDouble(l.pageSize.height()));
-    l.margin = page.value("margin").toDouble(l.margin);
+    l.pageSize = QSizeF(num(page.value("width"), l.pageSize.width()), num(page.value("height"), l.pageSize.height()));
+    l.margin = num(page.value("margin"), l.margin);
     const QJsonObject data = o.value("data").toObject();
     l.data.table = data.value("table").toString();
     for (const QJsonValue &v : data.value("fields").toArray())
@@ -582,7 +589,7 @@ ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file)
             continue;
         ReportBand band;
         band.kind = ReportBand::Kind(kind);
-        band.height = b.value("height").toDouble(band.height);
+        band.height = num(b.value("height"), band.height);
         for (const QJsonValue &ev : b.value("elements").toArray()) {
             const QJsonObject e = ev.toObject();
             const int ek = kindIndex(kElementKinds, e.value("kind").toString());
@@ -591,7 +598,7 @@ ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file)
             ReportElement el;
             el.kind = ReportElement::Kind(ek);
             const QJsonArray r = e.value("rect").toArray();
-            el.rect = QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+            el.rect = QRectF(num(r.at(0), 0), num(r.at(1), 0), num(r.at(2), 0), num(r.at(3), 0));
             el.text = e.value("text").toString();
             el.font = fontFrom(e.value("font").toObject());
             el.colour = QColor(e.value("colour").toString(QStringLiteral("#000000")));
