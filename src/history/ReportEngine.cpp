@@ -1,6 +1,7 @@
 #include "history/ReportEngine.h"
 
 #include "common/Errors.h"
+#include "store/Database.h"
 
 #include <QFile>
 #include <QFont>
@@ -12,6 +13,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace scada {
 
@@ -39,77 +46,303 @@ QString pageText(int page, int pages)
     return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
 }
 
-void place(ReportPage &page, const ReportBand &band, double top, double left, const ReportData *data, int row,
-           const QDateTime &printedAt, int pageNo, int pages)
-{
-    for (const ReportElement &e : band.elements) {
-        PlacedElement p{e.kind, e.rect.translated(left, top), QString(), e.font, e.colour, e.fill, e.align};
-        switch (e.kind) {
-        case ReportElement::Text:
-            p.text = e.text;
-            break;
-        case ReportElement::Field:
-            p.text = data && data->value ? data->value(row, e.text) : QString();
-            break;
-        case ReportElement::PrintTime:
-            p.text = printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            break;
-        case ReportElement::PageNumber:
-            p.text = pageText(pageNo, pages);
-            break;
-        default:
-            break;
-        }
-        page.elements << p;
+// One band instance in the flow of the report: its rows are [from, to)
+// (a detail band one row; a group band its group; the summary all rows).
+struct FlowItem {
+    const ReportBand *band;
+    int row;
+    int from;
+    int to;
+};
+
+} // namespace
+
+struct ReportGenerator::Impl {
+    ReportLayout layout;
+    ReportData data;
+    QDateTime printedAt;
+    int rows = 0;
+    QList<QList<FlowItem>> pages;
+    int done = 0;
+    QHash<QString, std::vector<double>> numbers; // per field, each row's value
+    QHash<QString, std::vector<double>> prefix;  // per field, running sums
+
+    QString value(int row, const QString &field) const
+    {
+        if (row < 0 || row >= rows || !data.value)
+            return {};
+        return data.value(row, field);
     }
+    const std::vector<double> &column(const QString &field)
+    {
+        auto it = numbers.find(field);
+        if (it == numbers.end()) {
+            std::vector<double> v(size_t(rows), std::numeric_limits<double>::quiet_NaN());
+            for (int r = 0; r < rows; ++r) {
+                bool ok = false;
+                const double x = value(r, field).toDouble(&ok);
+                if (ok)
+                    v[size_t(r)] = x;
+            }
+            it = numbers.insert(field, std::move(v));
+        }
+        return *it;
+    }
+    double runningSum(const QString &field, int row)
+    {
+        auto it = prefix.find(field);
+        if (it == prefix.end()) {
+            const std::vector<double> &v = column(field);
+            std::vector<double> p(v.size() + 1, 0);
+            for (size_t i = 0; i < v.size(); ++i)
+                p[i + 1] = p[i] + (std::isnan(v[i]) ? 0 : v[i]);
+            it = prefix.insert(field, std::move(p));
+        }
+        return (*it)[size_t(std::clamp(row + 1, 0, rows))];
+    }
+    QString calc(const ReportElement &e, int row, int from, int to)
+    {
+        if (e.calc == ReportElement::Count)
+            return QString::number(std::max(0, to - from));
+        if (e.calc == ReportElement::RunningSum)
+            return QString::number(runningSum(e.field, row), 'f', e.decimals);
+        const std::vector<double> &v = column(e.field);
+        double sum = 0, lo = 0, hi = 0;
+        int n = 0;
+        for (int r = std::max(0, from); r < std::min(to, rows); ++r) {
+            const double x = v[size_t(r)];
+            if (std::isnan(x))
+                continue;
+            lo = n == 0 ? x : std::min(lo, x);
+            hi = n == 0 ? x : std::max(hi, x);
+            sum += x;
+            ++n;
+        }
+        if (n == 0 && e.calc != ReportElement::Sum)
+            return {};
+        double r = sum;
+        if (e.calc == ReportElement::Min)
+            r = lo;
+        else if (e.calc == ReportElement::Max)
+            r = hi;
+        else if (e.calc == ReportElement::Avg)
+            r = sum / n;
+        return QString::number(r, 'f', e.decimals);
+    }
+    QString variable(const QString &text, int row) const
+    {
+        QString out;
+        for (int i = 0; i < text.size(); ++i) {
+            const int close = text[i] == QLatin1Char('[') ? int(text.indexOf(QLatin1Char(']'), i + 1)) : -1;
+            if (close > i) {
+                out += value(row, text.mid(i + 1, close - i - 1));
+                i = close;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
+
+    void place(ReportPage &page, const ReportBand &band, double top, double left, const FlowItem &item, int pageNo)
+    {
+        const int pageCount = int(pages.size());
+        for (const ReportElement &e : band.elements) {
+            PlacedElement p{e.kind, e.rect.translated(left, top), QString(), e.font, e.colour, e.fill, e.align, e.shape,
+                            {}};
+            switch (e.kind) {
+            case ReportElement::Text:
+                p.text = e.text;
+                break;
+            case ReportElement::Field:
+                p.text = value(item.row, e.text);
+                break;
+            case ReportElement::Memo:
+            case ReportElement::RichText:
+                p.text = e.field.isEmpty() ? e.text : value(item.row, e.field);
+                break;
+            case ReportElement::PrintTime:
+                p.text = printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                break;
+            case ReportElement::PageNumber:
+                p.text = pageText(pageNo, pageCount);
+                break;
+            case ReportElement::SystemVar:
+                if (e.text == QLatin1String("date"))
+                    p.text = printedAt.date().toString(QStringLiteral("yyyy-MM-dd"));
+                else if (e.text == QLatin1String("time"))
+                    p.text = printedAt.time().toString(QStringLiteral("HH:mm:ss"));
+                else if (e.text == QLatin1String("page"))
+                    p.text = QString::number(pageNo);
+                else if (e.text == QLatin1String("pagecount"))
+                    p.text = QString::number(pageCount);
+                else
+                    p.text = pageText(pageNo, pageCount);
+                break;
+            case ReportElement::Variable:
+                p.text = variable(e.text, item.row);
+                break;
+            case ReportElement::Calc:
+                p.text = calc(e, item.row, item.from, item.to);
+                break;
+            case ReportElement::Image:
+                if (!e.field.isEmpty())
+                    p.text = value(item.row, e.field); // a file named by the data
+                else
+                    p.text = e.text;
+                p.image = e.image;
+                break;
+            default:
+                break;
+            }
+            page.elements << p;
+        }
+    }
+
+    void paginate()
+    {
+        const ReportBand *title = layout.band(ReportBand::Title);
+        const ReportBand *header = layout.band(ReportBand::Header);
+        const ReportBand *detail = layout.band(ReportBand::Detail);
+        const ReportBand *footer = layout.band(ReportBand::Footer);
+        const ReportBand *groupHeader = layout.band(ReportBand::GroupHeader);
+        const ReportBand *groupFooter = layout.band(ReportBand::GroupFooter);
+        const ReportBand *summary = layout.band(ReportBand::Summary);
+        const QString group = layout.data.groupField;
+        const bool grouped = !group.isEmpty() && (groupHeader || groupFooter);
+        // The flow, band by band, without any text.
+        QList<FlowItem> flow;
+        for (int r = 0; r < rows;) {
+            int end = r + 1;
+            if (grouped) {
+                const QString key = value(r, group);
+                while (end < rows && value(end, group) == key)
+                    ++end;
+                if (groupHeader)
+                    flow.append({groupHeader, r, r, end});
+            } else {
+                end = rows;
+            }
+            if (detail)
+                for (int i = r; i < end; ++i)
+                    flow.append({detail, i, 0, rows});
+            if (grouped && groupFooter)
+                flow.append({groupFooter, end - 1, r, end});
+            r = end;
+        }
+        if (summary)
+            flow.append({summary, rows - 1, 0, rows});
+        const double bottom = layout.pageSize.height() - layout.margin - (footer ? footer->height : 0);
+        int i = 0;
+        do {
+            double y = layout.margin;
+            if (pages.isEmpty() && title)
+                y += title->height;
+            if (header)
+                y += header->height;
+            QList<FlowItem> page;
+            while (i < flow.size()) {
+                const double h = std::max(0.0, flow[i].band->height);
+                if (!page.isEmpty() && y + h > bottom + 1e-9)
+                    break;
+                page << flow[i];
+                y += h;
+                ++i;
+            }
+            pages << page;
+        } while (i < flow.size());
+    }
+
+    ReportPage layOut(int p)
+    {
+        const ReportBand *title = layout.band(ReportBand::Title);
+        const ReportBand *header = layout.band(ReportBand::Header);
+        const ReportBand *footer = layout.band(ReportBand::Footer);
+        const double left = layout.margin;
+        const FlowItem whole{nullptr, -1, 0, rows};
+        ReportPage page;
+        double y = layout.margin;
+        if (p == 0 && title) {
+            place(page, *title, y, left, whole, p + 1);
+            y += title->height;
+        }
+        if (header) {
+            place(page, *header, y, left, whole, p + 1);
+            y += header->height;
+        }
+        for (const FlowItem &item : pages[p]) {
+            place(page, *item.band, y, left, item, p + 1);
+            y += item.band->height;
+        }
+        if (footer)
+            place(page, *footer, layout.pageSize.height() - layout.margin - footer->height, left, whole, p + 1);
+        return page;
+    }
+};
+
+ReportGenerator::ReportGenerator(const ReportLayout &layout, const ReportData &data, const QDateTime &printedAt)
+    : d(new Impl)
+{
+    d->layout = layout;
+    d->data = data;
+    d->printedAt = printedAt;
+    d->rows = data.rowCount ? std::max(0, data.rowCount()) : 0;
+    d->paginate();
 }
 
-// Rows on each page; at least one page, at least one row a page while rows remain.
-QList<int> paginate(const ReportLayout &layout, int rows)
+ReportGenerator::~ReportGenerator()
 {
-    const ReportBand *title = layout.band(ReportBand::Title);
-    const ReportBand *header = layout.band(ReportBand::Header);
-    const ReportBand *detail = layout.band(ReportBand::Detail);
-    const ReportBand *footer = layout.band(ReportBand::Footer);
-    const double bottom = layout.pageSize.height() - layout.margin - (footer ? footer->height : 0);
-    QList<int> perPage;
-    int done = 0;
-    do {
-        double y = layout.margin;
-        if (perPage.isEmpty() && title)
-            y += title->height;
-        if (header)
-            y += header->height;
-        int n = 0;
-        if (detail && detail->height > 0) {
-            n = int((bottom - y) / detail->height);
-            n = std::min(std::max(1, n), rows - done);
-        } else {
-            n = rows - done;
-        }
-        perPage << n;
-        done += n;
-    } while (done < rows);
-    return perPage;
+    delete d;
 }
+
+int ReportGenerator::pageCount() const
+{
+    return int(d->pages.size());
+}
+
+int ReportGenerator::pagesDone() const
+{
+    return d->done;
+}
+
+ReportPage ReportGenerator::nextPage()
+{
+    if (atEnd())
+        return {};
+    return d->layOut(d->done++);
+}
+
+namespace {
 
 QJsonObject fontJson(const ReportFont &f)
 {
     return {{"family", f.family}, {"size", f.pointSize}, {"bold", f.bold}, {"italic", f.italic}};
 }
 
+// A number of a layout file; what JSON cannot write back (infinite, not a
+// number) is the default.
+double num(const QJsonValue &v, double fallback)
+{
+    const double d = v.toDouble(fallback);
+    return std::isfinite(d) ? d : fallback;
+}
+
 ReportFont fontFrom(const QJsonObject &o)
 {
     ReportFont f;
     f.family = o.value("family").toString(f.family);
-    f.pointSize = o.value("size").toDouble(f.pointSize);
+    f.pointSize = num(o.value("size"), f.pointSize);
     f.bold = o.value("bold").toBool();
     f.italic = o.value("italic").toBool();
     return f;
 }
 
-const char *const kElementKinds[] = {"text", "field", "printTime", "pageNumber", "line", "filledRect", "frame"};
-const char *const kBandKinds[] = {"title", "header", "detail", "footer"};
+const char *const kElementKinds[] = {"text",       "field", "printTime", "pageNumber", "line",
+                                     "filledRect", "frame", "memo",      "richText",   "calc",
+                                     "image",      "shape", "systemVar", "variable",   "region"};
+const char *const kBandKinds[] = {"title", "header", "detail", "footer", "groupHeader", "groupFooter", "summary"};
+const char *const kCalcKinds[] = {"count", "sum", "min", "max", "avg", "runningSum"};
+const char *const kShapeKinds[] = {"rectangle", "rounded", "ellipse"};
 
 template <size_t N> int kindIndex(const char *const (&names)[N], const QString &name)
 {
@@ -123,38 +356,10 @@ template <size_t N> int kindIndex(const char *const (&names)[N], const QString &
 
 QList<ReportPage> LayOutReport(const ReportLayout &layout, const ReportData &data, const QDateTime &printedAt)
 {
-    const int rows = data.rowCount ? std::max(0, data.rowCount()) : 0;
-    // First pass: the page count.
-    const QList<int> perPage = paginate(layout, rows);
-    const int pages = int(perPage.size());
-    // Second pass: every element on its page.
-    const ReportBand *title = layout.band(ReportBand::Title);
-    const ReportBand *header = layout.band(ReportBand::Header);
-    const ReportBand *detail = layout.band(ReportBand::Detail);
-    const ReportBand *footer = layout.band(ReportBand::Footer);
-    const double left = layout.margin;
+    ReportGenerator g(layout, data, printedAt);
     QList<ReportPage> out;
-    int row = 0;
-    for (int p = 0; p < pages; ++p) {
-        ReportPage page;
-        double y = layout.margin;
-        if (p == 0 && title) {
-            place(page, *title, y, left, &data, -1, printedAt, p + 1, pages);
-            y += title->height;
-        }
-        if (header) {
-            place(page, *header, y, left, &data, -1, printedAt, p + 1, pages);
-            y += header->height;
-        }
-        for (int i = 0; i < perPage[p] && detail; ++i, ++row) {
-            place(page, *detail, y, left, &data, row, printedAt, p + 1, pages);
-            y += detail->height;
-        }
-        if (footer)
-            place(page, *footer, layout.pageSize.height() - layout.margin - footer->height, left, &data, -1, printedAt,
-                  p + 1, pages);
-        out << page;
-    }
+    while (!g.atEnd())
+        out << g.nextPage();
     return out;
 }
 
@@ -187,6 +392,42 @@ void RenderReport(const ReportLayout &, const QList<ReportPage> &pages, QPagedPa
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(r);
                 break;
+            case ReportElement::Region:
+                painter.setPen(QPen(e.colour, 0));
+                painter.setBrush(e.fill);
+                painter.drawRect(r);
+                break;
+            case ReportElement::Shape:
+                painter.setPen(QPen(e.colour, 0));
+                painter.setBrush(e.fill);
+                if (e.shape == ReportElement::Ellipse)
+                    painter.drawEllipse(r);
+                else if (e.shape == ReportElement::RoundedRectangle)
+                    painter.drawRoundedRect(r, 2 * sx, 2 * sy);
+                else
+                    painter.drawRect(r);
+                break;
+            case ReportElement::Image: {
+                QImage img;
+                if (!e.image.isEmpty())
+                    img.loadFromData(e.image);
+                else if (!e.text.isEmpty())
+                    img.load(e.text);
+                if (!img.isNull())
+                    painter.drawImage(r, img);
+                break;
+            }
+            case ReportElement::RichText: {
+                QTextDocument doc;
+                doc.setHtml(e.text);
+                doc.setTextWidth(r.width());
+                painter.save();
+                painter.translate(r.topLeft());
+                painter.setClipRect(QRectF(QPointF(0, 0), r.size()));
+                doc.drawContents(&painter);
+                painter.restore();
+                break;
+            }
             default: {
                 QFont f(e.font.family);
                 f.setPointSizeF(e.font.pointSize);
@@ -194,7 +435,7 @@ void RenderReport(const ReportLayout &, const QList<ReportPage> &pages, QPagedPa
                 f.setItalic(e.font.italic);
                 painter.setFont(f);
                 painter.setPen(e.colour);
-                painter.drawText(r, int(e.align), e.text);
+                painter.drawText(r, int(e.align) | (e.kind == ReportElement::Memo ? int(Qt::TextWordWrap) : 0), e.text);
             }
             }
         }
@@ -211,13 +452,113 @@ bool WriteReportPdf(const ReportLayout &layout, const QList<ReportPage> &pages, 
     return QFile::exists(file) && QFile(file).size() > 0;
 }
 
+QString ReportValueText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble());
+    default:
+        return v.toString();
+    }
+}
+
+ReportData LoadReportData(const Database &db, const ReportDataSettings &s)
+{
+    ReportData out;
+    if (s.table.trimmed().isEmpty()) {
+        out.rowCount = [] { return 0; };
+        out.value = [](int, const QString &) { return QString(); };
+        return out;
+    }
+    const TableDef def = db.layout(s.table);
+    if (!def.isValid())
+        throw EDBEngineError(QStringLiteral("Table does not exist: ") + s.table);
+    auto checkField = [&](const QString &f) {
+        if (def.fieldIndex(f) < 0)
+            throw EDBEngineError(QStringLiteral("Field \"%1\" not found in table %2").arg(f, s.table));
+    };
+    static const QStringList ops{"=", "<>", "<", "<=", ">", ">=", "like"};
+    QStringList where;
+    QVariantList args;
+    for (const ReportFilterTerm &t : s.filter) {
+        checkField(t.field);
+        const QString op = t.op.trimmed().toLower();
+        if (!ops.contains(op))
+            throw EDBEngineError(QStringLiteral("Unknown filter operator: ") + t.op);
+        where << QuoteIdentifier(def.fields[def.fieldIndex(t.field)].name) + QLatin1Char(' ') + op +
+                     QStringLiteral(" ?");
+        const FieldDef &f = def.fields[def.fieldIndex(t.field)];
+        // a value of the field's type compares as the field's values do
+        QVariant v = t.value;
+        if (op != QLatin1String("like")) {
+            try {
+                v = Database::toStorage(f, t.value);
+            } catch (const std::exception &) {
+                v = t.value;
+            }
+        }
+        args << v;
+    }
+    for (const ReportSortKey &k : s.sort)
+        checkField(k.field);
+    if (!s.groupField.isEmpty())
+        checkField(s.groupField);
+    auto rows = std::make_shared<QList<QVariantMap>>(db.rows(s.table, where.join(QStringLiteral(" AND ")), args));
+    QList<ReportSortKey> keys;
+    if (!s.groupField.isEmpty())
+        keys << ReportSortKey{s.groupField, false};
+    for (const ReportSortKey &k : s.sort)
+        if (k.field.compare(s.groupField, Qt::CaseInsensitive) != 0)
+            keys << k;
+    // rows(): keys are the declared names
+    for (ReportSortKey &k : keys)
+        k.field = def.fields[def.fieldIndex(k.field)].name;
+    if (!keys.isEmpty())
+        std::stable_sort(rows->begin(), rows->end(), [&keys](const QVariantMap &a, const QVariantMap &b) {
+            for (const ReportSortKey &k : keys) {
+                const QVariant &x = a.value(k.field);
+                const QVariant &y = b.value(k.field);
+                if (x.isNull() != y.isNull())
+                    return k.descending ? y.isNull() : x.isNull(); // empty values first when ascending
+                const QPartialOrdering c = QVariant::compare(x, y);
+                if (c == QPartialOrdering::Less)
+                    return !k.descending;
+                if (c == QPartialOrdering::Greater)
+                    return k.descending;
+            }
+            return false;
+        });
+    // field names as the layout writes them, any letter case
+    auto names = std::make_shared<QHash<QString, QString>>();
+    for (const FieldDef &f : def.fields)
+        names->insert(f.name.toLower(), f.name);
+    out.rowCount = [rows] { return int(rows->size()); };
+    out.value = [rows, names](int row, const QString &field) {
+        if (row < 0 || row >= rows->size())
+            return QString();
+        return ReportValueText(rows->at(row).value(names->value(field.toLower(), field)));
+    };
+    return out;
+}
+
 ReportLayout LoadReportLayout(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw EReadError(QStringLiteral("Cannot open file \"%1\"").arg(file));
+    return ParseReportLayout(f.readAll(), file);
+}
+
+ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file)
+{
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw EReadError(QStringLiteral("Not a report layout: ") + file);
     const QJsonObject o = doc.object();
@@ -229,9 +570,18 @@ ReportLayout LoadReportLayout(const QString &file)
     ReportLayout l;
     l.name = o.value("name").toString();
     const QJsonObject page = o.value("page").toObject();
-    l.pageSize =
-        QSizeF(page.value("width").toDouble(l.pageSize.width()), page.value("height").toDouble(l.pageSize.height()));
-    l.margin = page.value("margin").toDouble(l.margin);
+    l.pageSize = QSizeF(num(page.value("width"), l.pageSize.width()), num(page.value("height"), l.pageSize.height()));
+    l.margin = num(page.value("margin"), l.margin);
+    const QJsonObject data = o.value("data").toObject();
+    l.data.table = data.value("table").toString();
+    for (const QJsonValue &v : data.value("fields").toArray())
+        l.data.fields << v.toString();
+    for (const QJsonValue &v : data.value("sort").toArray())
+        l.data.sort << ReportSortKey{v.toObject().value("field").toString(), v.toObject().value("descending").toBool()};
+    for (const QJsonValue &v : data.value("filter").toArray())
+        l.data.filter << ReportFilterTerm{v.toObject().value("field").toString(), v.toObject().value("op").toString(),
+                                          v.toObject().value("value").toString()};
+    l.data.groupField = data.value("group").toString();
     for (const QJsonValue &bv : o.value("bands").toArray()) {
         const QJsonObject b = bv.toObject();
         const int kind = kindIndex(kBandKinds, b.value("kind").toString());
@@ -239,7 +589,7 @@ ReportLayout LoadReportLayout(const QString &file)
             continue;
         ReportBand band;
         band.kind = ReportBand::Kind(kind);
-        band.height = b.value("height").toDouble(band.height);
+        band.height = num(b.value("height"), band.height);
         for (const QJsonValue &ev : b.value("elements").toArray()) {
             const QJsonObject e = ev.toObject();
             const int ek = kindIndex(kElementKinds, e.value("kind").toString());
@@ -248,12 +598,18 @@ ReportLayout LoadReportLayout(const QString &file)
             ReportElement el;
             el.kind = ReportElement::Kind(ek);
             const QJsonArray r = e.value("rect").toArray();
-            el.rect = QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+            el.rect = QRectF(num(r.at(0), 0), num(r.at(1), 0), num(r.at(2), 0), num(r.at(3), 0));
             el.text = e.value("text").toString();
             el.font = fontFrom(e.value("font").toObject());
             el.colour = QColor(e.value("colour").toString(QStringLiteral("#000000")));
             el.fill = QColor(e.value("fill").toString(QStringLiteral("#ffffff")));
             el.align = Qt::Alignment(e.value("align").toInt(int(Qt::AlignLeft | Qt::AlignVCenter)));
+            el.field = e.value("field").toString();
+            el.calc = ReportElement::CalcKind(std::max(0, kindIndex(kCalcKinds, e.value("calc").toString("sum"))));
+            el.shape =
+                ReportElement::ShapeKind(std::max(0, kindIndex(kShapeKinds, e.value("shape").toString("rectangle"))));
+            el.image = QByteArray::fromBase64(e.value("image").toString().toLatin1());
+            el.decimals = std::clamp(e.value("decimals").toInt(2), 0, 10);
             band.elements << el;
         }
         l.bands << band;
@@ -273,12 +629,29 @@ void SaveReportLayout(const ReportLayout &l, const QString &file)
                                         {"font", fontJson(e.font)},
                                         {"colour", e.colour.name()},
                                         {"fill", e.fill.name()},
-                                        {"align", int(e.align)}});
+                                        {"align", int(e.align)},
+                                        {"field", e.field},
+                                        {"calc", kCalcKinds[e.calc]},
+                                        {"shape", kShapeKinds[e.shape]},
+                                        {"image", QString::fromLatin1(e.image.toBase64())},
+                                        {"decimals", e.decimals}});
         }
         bands.append(QJsonObject{{"kind", kBandKinds[b.kind]}, {"height", b.height}, {"elements", elements}});
     }
+    QJsonArray fields, sort, filter;
+    for (const QString &f : l.data.fields)
+        fields.append(f);
+    for (const ReportSortKey &k : l.data.sort)
+        sort.append(QJsonObject{{"field", k.field}, {"descending", k.descending}});
+    for (const ReportFilterTerm &t : l.data.filter)
+        filter.append(QJsonObject{{"field", t.field}, {"op", t.op}, {"value", t.value}});
     const QJsonObject o{
         {"format", "scada-report"},
+        {"data", QJsonObject{{"table", l.data.table},
+                             {"fields", fields},
+                             {"sort", sort},
+                             {"filter", filter},
+                             {"group", l.data.groupField}}},
         {"version", ReportLayout::kVersion},
         {"name", l.name},
         {"page", QJsonObject{{"width", l.pageSize.width()}, {"height", l.pageSize.height()}, {"margin", l.margin}}},

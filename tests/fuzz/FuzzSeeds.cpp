@@ -424,6 +424,12 @@ int main(int argc, char **argv)
         seed(QStringLiteral("ini"), fileBytes(dir.filePath(name)));
     seed(QStringLiteral("ini"),
          QByteArray("[Ports]\r\nCOM1=/dev/ttyUSB0\r\ncom2 = /dev/pts/5\r\n; note\r\n[Empty]\r\n"));
+    // report layouts (first byte 0) and report lists (first byte 1)
+    const QDir reports(dir.filePath(QStringLiteral("Report")));
+    for (const QString &name : reports.entryList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name))
+        seed(QStringLiteral("report"), QByteArray(1, '\0') + fileBytes(reports.filePath(name)));
+    seed(QStringLiteral("report"), QByteArray(1, '\1') + fileBytes(reports.filePath(QStringLiteral("Report.ini"))));
+    seed(QStringLiteral("report"), QByteArray("\1D:\\r\\a.rtm@YxTable##Alarm list\r\nloose\r\nb@T###x\n"));
     stationSeeds();
     std::printf("%d seeds in %s\n", written, qPrintable(outRoot));
     return 0;

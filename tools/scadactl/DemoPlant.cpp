@@ -4,6 +4,8 @@
 #include "acquisition/PointModel.h"
 #include "common/Errors.h"
 #include "config/SymbolLibrary.h"
+#include "history/ReportExamples.h"
+#include "history/ReportList.h"
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
@@ -355,6 +357,24 @@ DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
     // the symbol library beside the program
     if (scada::WriteSymbolLibrary(QDir(dir).filePath(QStringLiteral("WmfFiles")), &result.error) < 0)
         return result;
+    // The example report layouts and an operator's list registering one
+    // layout of its own (an existing list is the operator's and stays).
+    try {
+        WriteReportExamples(dir);
+        const QString list = scada::ReportListFile(dir);
+        if (!QFile::exists(list)) {
+            const QString own = QDir(scada::ReportFolder(dir)).filePath(QStringLiteral("Analog points.rtm"));
+            scada::SaveReportLayout(scada::ReportExample(2), own);
+            if (!scada::WriteReportList(list, {scada::ReportLine({own, QStringLiteral("YcTable"),
+                                                                  QStringLiteral("Analog points of the plant")})})) {
+                result.error = QStringLiteral("cannot write %1").arg(list);
+                return result;
+            }
+        }
+    } catch (const ScadaError &e) {
+        result.error = e.message();
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -6,6 +6,7 @@
 #include "HistoryCommands.h"
 #include "PdcCommands.h"
 #include "PicCommands.h"
+#include "ReportCommands.h"
 #include "SymbolCommands.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     // without a display it runs on the offscreen platform.
     bool gui = false;
     for (int i = 1; i < argc; ++i)
-        gui = gui || std::strcmp(argv[i], "--pdf") == 0;
+        gui = gui || std::strcmp(argv[i], "--pdf") == 0 || (i == 2 && std::strcmp(argv[1], "report") == 0);
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app =
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
         return scada::ctl::RunSymbols(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "config")
         return scada::ctl::RunConfig(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "report")
+        return scada::ctl::RunReport(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
         return scada::ctl::RunBackup(args.mid(1), out, err);
     if (!args.isEmpty() && (args.first() == "soe" || args.first() == "yc"))
@@ -76,6 +79,7 @@ int main(int argc, char **argv)
            "       scadactl demo-plant DIR [--units N] [--fresh]\n"
            "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
            "       scadactl backup DIR [--month YYYY-MM]\n"
+           "       scadactl report (list DIR|examples DIR|render DIR LAYOUT OUT.pdf)\n"
            "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
            "...\n";
     return 2;
