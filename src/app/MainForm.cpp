@@ -8,6 +8,7 @@
 #include "app/CommandTable.h"
 #include "app/DragFrame.h"
 #include "common/Errors.h"
+#include "config/ui/DesignerEditors.h"
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/ObjectEditorForms.h"
 #include "history/ExceptionLog.h"
@@ -646,8 +647,9 @@ void TMainForm::createConfigWindows()
     m_config = std::make_unique<ConfigWindows>(env);
     m_config->connectPictureRuntime();
     static DialogChoosers choosers;
-    RegisterConfigEditors(m_objectEditors,
-                          EditorContext{m_plant->dataModule.get(), m_programDir, &m_prompt, &choosers});
+    const EditorContext editorContext{m_plant->dataModule.get(), m_programDir, &m_prompt, &choosers};
+    RegisterConfigEditors(m_objectEditors, editorContext);
+    RegisterDesignerEditors(m_objectEditors, editorContext);
     m_commands->connectCommand(QStringLiteral("MonitorDesignStationCmd"), this,
                                [this] { m_config->MonitorDesignStationCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("MonitorAddQelCmd"), this,
