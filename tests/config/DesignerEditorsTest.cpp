@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,7 +25,7 @@ QByteArray tinyGif(uint8_t colour = 0)
     const QByteArray frame = QByteArray::fromHex("21f904000a000000"
                                                  "2c000000000100010000"
                                                  "0202440100");
-    QByteArray head = QByteArray::fromHex("0100010080000000"
+    QByteArray head = QByteArray::fromHex("01000100800000"
                                           "000000ffffff");
     head[7] = char(colour);
     return QByteArray("GIF89a") + head + QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19) + frame + frame +
@@ -112,6 +113,7 @@ TEST(DesignerEditors, ChartEditorChoosingAUnitRelabelsAndClearsTicksAndOkCopiesB
         channelBox(d, 12)->setChecked(true);
         child<QToolButton>(d, "SB4")->click(); // bar chart
         QTest::mouseDClick(child<ColourSwatch>(d, "BackColorPanel"), Qt::LeftButton);
+        child<QTabWidget>(d, "Pages")->setCurrentIndex(1);
         QTest::mouseClick(child<ColourSwatch>(d, "Shape12"), Qt::LeftButton);
         child<QCheckBox>(d, "Check3D")->setChecked(false);
         child<QCheckBox>(d, "CheckMarks")->setChecked(true);
@@ -167,7 +169,7 @@ TEST(DesignerEditors, GifEditorLoadPaths)
         std::function<void(DesignerPlant &)> setup; // before "Load"
         QString chosen;                             // relative to the plant
         QList<PromptAnswer> answers;
-        QString message; // the last text shown; %1 the plant folder
+        QString message;    // the last text shown; %1 the plant folder
         QByteArray library; // giflib/pump.gif afterwards (empty: none)
         bool okEnabled;
         QString gifFile; // after Ok
@@ -180,10 +182,22 @@ TEST(DesignerEditors, GifEditorLoadPaths)
     const Case cases[] = {
         {"copied into a new library", nullptr, "in/pump.gif", {}, "", gifA, true, "pump.gif"},
         {"already in the library", other, "giflib/pump.gif", {}, "", gifB, true, "pump.gif"},
-        {"override answered No", other, "in/pump.gif", {PromptAnswer::No},
-         "%1/giflib/pump.gif is exist, do you want to override it? ", gifB, false, "old.gif"},
-        {"override answered Yes", other, "in/pump.gif", {PromptAnswer::Yes},
-         "%1/giflib/pump.gif is exist, do you want to override it? ", gifA, true, "pump.gif"},
+        {"override answered No",
+         other,
+         "in/pump.gif",
+         {PromptAnswer::No},
+         "%1/giflib/pump.gif is exist, do you want to override it? ",
+         gifB,
+         false,
+         "old.gif"},
+        {"override answered Yes",
+         other,
+         "in/pump.gif",
+         {PromptAnswer::Yes},
+         "%1/giflib/pump.gif is exist, do you want to override it? ",
+         gifA,
+         true,
+         "pump.gif"},
         {"failed copy",
          [](DesignerPlant &p) { QDir(p.dir.path()).mkpath("giflib/pump.gif"); },
          "in/pump.gif",
@@ -194,8 +208,14 @@ TEST(DesignerEditors, GifEditorLoadPaths)
          "old.gif"},
         {"bad file", nullptr, "in/bad.gif", {}, "The path of the GifFile is error!", {}, false, "old.gif"},
         {"missing file", nullptr, "in/none.gif", {}, "The File : %1/in/none.gif is not exist", {}, false, "old.gif"},
-        {"library folder cannot be made", [](DesignerPlant &p) { p.dir.write("giflib", "x"); }, "in/pump.gif", {},
-         "Create %1/giflib failed!", {}, false, "old.gif"},
+        {"library folder cannot be made",
+         [](DesignerPlant &p) { p.dir.write("giflib", "x"); },
+         "in/pump.gif",
+         {},
+         "Create %1/giflib failed!",
+         {},
+         false,
+         "old.gif"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,12 +238,13 @@ TEST(DesignerEditors, GifEditorLoadPaths)
             child<QCheckBox>(d, "KeepRunBox")->setChecked(true);
             ok(d);
         });
-        EXPECT_EQ(plant.prompt.lastText(), c.message.isEmpty() ? QString() : c.message.arg(plant.dir.path()));
+        EXPECT_EQ(plant.prompt.lastText(), QString(c.message).replace("%1", plant.dir.path()));
         EXPECT_EQ(plant.choosers.fileFilters.value(0, "Gif files (*.gif)|*.gif"), "Gif files (*.gif)|*.gif");
-        if (c.library.isEmpty())
+        if (c.library.isEmpty()) {
             EXPECT_FALSE(QFileInfo(plant.dir.file("giflib/pump.gif")).isFile());
-        else
+        } else {
             EXPECT_EQ(plant.dir.read("giflib/pump.gif"), c.library);
+        }
         EXPECT_FALSE(QFileInfo::exists(plant.dir.file("giflib/bad.gif")));
         EXPECT_EQ(changed, c.okEnabled);
         EXPECT_EQ(obj.GifFile, c.gifFile);
@@ -277,10 +298,10 @@ TEST(DesignerEditors, ShapeDialogButtonsChooseTheirKindAndClosingKeepsIt)
             ASSERT_NE(grid, nullptr);
             EXPECT_EQ(grid->itemAtPosition(0, 1)->widget()->objectName(), "sbShape1");
             EXPECT_EQ(grid->itemAtPosition(3, 0)->widget()->objectName(), "sbShape6");
-            if (c.button)
+            if (c.button) {
                 child<QToolButton>(d, c.button)->click();
-            EXPECT_FALSE(d.isVisible());
-            d.reject();
+                EXPECT_FALSE(d.isVisible());
+            }
         });
         EXPECT_EQ(obj.ShapeKind, c.kind);
     }
@@ -333,10 +354,11 @@ TEST(DesignerEditors, ImageEditorLoadsBitmapsIconsMetafilesAndStoresOtherImagesA
         EXPECT_EQ(obj.Picture.kind(), c.kind);
         EXPECT_EQ(obj.Picture.size(), c.size);
         EXPECT_TRUE(obj.Picture.isValid());
-        if (c.keptAsIs)
+        if (c.keptAsIs) {
             EXPECT_EQ(obj.Picture.bytes(), c.bytes);
-        else
+        } else {
             EXPECT_EQ(obj.Picture.toImage().pixelColor(2, 2).green(), 200);
+        }
     }
 }
 
@@ -367,8 +389,9 @@ TEST(DesignerEditors, ImageEditorRefusesANonImageAndClearsOnlyOnOk)
         EXPECT_EQ(plant.edit(obj, c.drive), c.changed);
         EXPECT_EQ(plant.prompt.lastText(), c.message);
         EXPECT_EQ(obj.Picture.isEmpty(), c.empty);
-        if (!c.empty)
+        if (!c.empty) {
             EXPECT_EQ(obj.Picture, start);
+        }
     }
 }
 

@@ -91,8 +91,8 @@ void ChartPreview::render(QPainter &p, const QRect &rect) const
         p.setBrush(background.lighter(110));
         p.drawRect(back.adjusted(0, 0, -1, -1));
         p.setBrush(background.darker(115));
-        p.drawPolygon(QPolygon({plot.topLeft(), back.topLeft(), back.bottomLeft(), plot.bottomLeft()}));
-        p.drawPolygon(QPolygon({plot.bottomLeft(), back.bottomLeft(), back.bottomRight(), plot.bottomRight()}));
+        p.drawPolygon(QPolygon{plot.topLeft(), back.topLeft(), back.bottomLeft(), plot.bottomLeft()});
+        p.drawPolygon(QPolygon{plot.bottomLeft(), back.bottomLeft(), back.bottomRight(), plot.bottomRight()});
     }
     // grid of the left and bottom axes
     const double maxX = 350, maxY = 100;
@@ -136,10 +136,10 @@ void ChartPreview::render(QPainter &p, const QRect &rect) const
             if (view3D && depth > 0) {
                 p.setPen(s.colour.darker(160));
                 p.setBrush(s.colour.darker(130));
-                p.drawPolygon(QPolygon({bar.topLeft(), bar.topLeft() + QPoint(depth, -depth),
-                                        bar.topRight() + QPoint(depth, -depth), bar.topRight()}));
-                p.drawPolygon(QPolygon({bar.topRight(), bar.topRight() + QPoint(depth, -depth),
-                                        bar.bottomRight() + QPoint(depth, -depth), bar.bottomRight()}));
+                p.drawPolygon(QPolygon{bar.topLeft(), bar.topLeft() + QPoint(depth, -depth),
+                                       bar.topRight() + QPoint(depth, -depth), bar.topRight()});
+                p.drawPolygon(QPolygon{bar.topRight(), bar.topRight() + QPoint(depth, -depth),
+                                       bar.bottomRight() + QPoint(depth, -depth), bar.bottomRight()});
             }
             p.setPen(s.colour.darker(160));
             p.setBrush(s.colour);
@@ -228,7 +228,7 @@ QIcon kindIcon(uint8_t kind)
     p.drawLine(2, 21, 2, 2);
     if (kind == 0) {
         p.setPen(QPen(Qt::red, 2));
-        p.drawPolyline(QPolygon({QPoint(3, 18), QPoint(10, 8), QPoint(17, 14), QPoint(24, 5), QPoint(30, 10)}));
+        p.drawPolyline(QPolygon{QPoint(3, 18), QPoint(10, 8), QPoint(17, 14), QPoint(24, 5), QPoint(30, 10)});
     } else if (kind == 2) {
         p.fillRect(6, 10, 5, 11, Qt::blue);
         p.fillRect(14, 5, 5, 16, Qt::red);
@@ -364,8 +364,8 @@ void TRunChartEditor::relabel(bool clearTicks)
     for (int i = 0; i < 12; ++i) {
         const bool has = i < rows.size();
         CheckBox[i]->setText(has ? rows[i].value(QStringLiteral("Point")).toString() : QString());
-        CheckBox[i]->setEnabled(has && rows[i].value(QStringLiteral("YxYcFlag")).toString().trimmed() ==
-                                           QLatin1String("Yc"));
+        CheckBox[i]->setEnabled(has &&
+                                rows[i].value(QStringLiteral("YxYcFlag")).toString().trimmed() == QLatin1String("Yc"));
         CheckBox[i]->setVisible(i < channels);
         Shape[i]->setVisible(i < channels);
         if (clearTicks && i < channels)
@@ -411,7 +411,8 @@ void TRunChartEditor::rebuildSeries()
     ChartRun->series.clear();
     for (int i = 0; i < 12; ++i) {
         // only the unit's channels of kind "Yc" can be drawn
-        if (i >= channels || !CheckBox[i]->isChecked() || !CheckBox[i]->isEnabled() || (chartKind != 0 && chartKind != 2))
+        if (i >= channels || !CheckBox[i]->isChecked() || !CheckBox[i]->isEnabled() ||
+            (chartKind != 0 && chartKind != 2))
             continue;
         ChartPreview::Series s;
         s.bar = chartKind == 2;

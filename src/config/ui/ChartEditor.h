@@ -6,6 +6,9 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRandomGenerator>
 #include <QWidget>
 

@@ -113,8 +113,9 @@ void TFormImageEditor::showPicture()
 void TFormImageEditor::loadClick()
 {
     const QString file = m_ctx.choosers->chooseOpenFile(
-        this, QStringLiteral("All images|*.bmp *.ico *.emf *.png *.jpg *.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
-                             "Enhanced metafiles (*.emf)|*.emf|PNG and JPEG images|*.png *.jpg *.jpeg"));
+        this,
+        QStringLiteral("All images|*.bmp *.ico *.emf *.png *.jpg *.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
+                       "Enhanced metafiles (*.emf)|*.emf|PNG and JPEG images|*.png *.jpg *.jpeg"));
     if (file.isEmpty())
         return;
     QFile f(file);

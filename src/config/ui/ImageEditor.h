@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 namespace scada {
 
 // The graphic a picture object stores for the file's bytes: bitmaps, icons

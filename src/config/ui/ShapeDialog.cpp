@@ -4,7 +4,10 @@
 #include "pictures/PictureObjects.h"
 
 #include <QGridLayout>
+#include <QIcon>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace scada {
