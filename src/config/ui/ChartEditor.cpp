@@ -311,6 +311,7 @@ TRunChartEditor::TRunChartEditor(const EditorContext &ctx, QWidget *parent) : QD
     for (int i = 0; i < 12; ++i) {
         CheckBox[i] = namedCheck(QStringLiteral("CheckBox%1").arg(i + 1), QString(), PointsGroup);
         Shape[i] = new ColourSwatch(QStringLiteral("Shape%1").arg(i + 1), false, PointsGroup);
+        Shape[i]->setFixedSize(36, 18);
         pg->addWidget(Shape[i], i % 6, (i / 6) * 2);
         pg->addWidget(CheckBox[i], i % 6, (i / 6) * 2 + 1);
     }
