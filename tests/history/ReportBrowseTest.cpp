@@ -18,6 +18,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -161,10 +162,12 @@ TEST_F(Browser, ListsReportIniLinesByPositionAndFillsTheDialogFromTheChosenLine)
     EXPECT_TRUE(p->okEnabled()); // the browser's filling counts as a change
     EXPECT_EQ(form->chosenEntry(), 0);
     // the layout is not there: told, nothing to preview or design
-    EXPECT_EQ(plant.prompt.lastText(), QStringLiteral("File") + "D:\\r\\a.rtm" + " not exist!");
+    // (a path that is not absolute here is looked for in the program directory)
+    const QString looked = ResolveReportPath(dir, "D:\\r\\a.rtm");
+    EXPECT_EQ(plant.prompt.lastText(), QStringLiteral("File") + looked + " not exist!");
     EXPECT_FALSE(previewEnabled());
     EXPECT_FALSE(designEnabled());
-    EXPECT_EQ(child<QLabel>("StatusLine")->text(), "D:\\r\\a.rtm");
+    EXPECT_EQ(child<QLabel>("StatusLine")->text(), looked);
 
     // a list saved unchanged is the same bytes (the line without "##" too)
     const QByteArray before = ini();

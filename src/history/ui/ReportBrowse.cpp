@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -200,8 +201,10 @@ TFormReportBrowse::TFormReportBrowse(Database &db, const QString &programDir, Pr
     connect(prior, &QToolButton::clicked, this, &TFormReportBrowse::PriorPage);
     connect(next, &QToolButton::clicked, this, &TFormReportBrowse::NextPage);
     connect(last, &QToolButton::clicked, this, &TFormReportBrowse::LastPage);
-    connect(m_percent, &QLineEdit::returnPressed, this, &TFormReportBrowse::PercentageEntered);
-    connect(m_pageNo, &QLineEdit::returnPressed, this, &TFormReportBrowse::PageNoEntered);
+    // a partly filled mask is not "acceptable input" to the line edit, so
+    // Enter is taken before it
+    m_percent->installEventFilter(this);
+    m_pageNo->installEventFilter(this);
     connect(m_clear, &QPushButton::clicked, this, &TFormReportBrowse::Cancel);
     connect(m_btnGo, &QPushButton::clicked, this, &TFormReportBrowse::btnGoClick);
     connect(m_btnDesign, &QPushButton::clicked, this, &TFormReportBrowse::btnDesignClick);
@@ -242,6 +245,21 @@ void TFormReportBrowse::showEvent(QShowEvent *e)
         m_shown = true;
         FormShow();
     }
+}
+
+bool TFormReportBrowse::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_percent || watched == m_pageNo)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_percent)
+                PercentageEntered();
+            else
+                PageNoEntered();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormReportBrowse::FormShow()

@@ -93,6 +93,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Enter in the percentage and page fields (whatever their mask holds).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void resetViewer();
