@@ -1,5 +1,6 @@
 #include "history/ui/ReportBrowse.h"
 
+#include "DemoPlant.h"
 #include "HistoryPlant.h"
 #include "history/ReportEngine.h"
 #include "history/ReportExamples.h"
@@ -484,6 +485,54 @@ TEST_F(BigBrowser, ClearStopsALongGeneration)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, stopped);
+}
+
+// Saves the window's picture where SCADA_SCREENSHOTS names a folder (for
+// people looking at the window; nothing depends on it).
+void keepScreenshot(QWidget &w, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("SCADA_SCREENSHOTS");
+    if (!shots.isEmpty())
+        w.grab().save(QDir(shots).filePath(name));
+}
+
+TEST(BrowserOnDemoPlant, EveryExampleAndTheRegisteredLayoutPreviewOverThePlantsTables)
+{
+    TempPlant dir;
+    ASSERT_TRUE(scadactl::WriteDemoPlant(dir.path(), 0, false).ok);
+    Database db(dir.path());
+    ASSERT_TRUE(db.open());
+    FakePrompt prompt;
+    TFormReportBrowse form(db, dir.path(), prompt);
+    form.resize(1280, 1000);
+    form.show();
+    auto idle = [&] { return waitFor([&] { return !form.generation()->isBusy(); }); };
+    auto *list = form.findChild<QListWidget *>("DesignList");
+    ASSERT_EQ(list->count(), 1); // the demo plant registers one layout
+    form.DesignListClick(0);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(form.shownPages().isEmpty());
+    for (int number = 1; number <= kReportExampleCount; ++number) {
+        form.ExamplesListClick(number - 1);
+        ASSERT_TRUE(idle());
+        EXPECT_FALSE(form.generation()->wasCancelled()) << number;
+        EXPECT_FALSE(form.shownPages().isEmpty()) << number;
+    }
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.lastText().toStdString();
+
+    // example 9 (grouped by unit): whole page, then the last page at 100 %
+    form.ExamplesListClick(8);
+    ASSERT_TRUE(idle());
+    const int pages = int(form.shownPages().size());
+    keepScreenshot(form, "report-browse-example9.png");
+    form.WholePage();
+    EXPECT_LT(form.zoomPercent(), 100);
+    keepScreenshot(form, "report-browse-example9-whole.png");
+    form.Zoom100();
+    form.LastPage();
+    EXPECT_EQ(form.currentPage(), pages);
+    EXPECT_EQ(form.findChild<QLineEdit *>("PageNoEdit")->text(), QString::number(pages));
+    keepScreenshot(form, "report-browse-example9-last.png");
 }
 
 } // namespace

@@ -324,6 +324,7 @@ void TFormReportBrowse::ExamplesListClick(int row)
     setLoaded(false);
     if (row < 0 || row >= kReportExampleCount)
         return;
+    m_examples->setCurrentRow(row);
     m_descBox->setPlainText(m_examples->item(row)->text());
     m_examplePath = QDir(ReportFolder(m_programDir)).filePath(ReportExampleFileName(row + 1));
     if (loadLayout(m_examplePath, false))
@@ -335,6 +336,7 @@ void TFormReportBrowse::ExamplesListDblClick(int row)
     setLoaded(false);
     if (row < 0 || row >= kReportExampleCount)
         return;
+    m_examples->setCurrentRow(row);
     m_descBox->setPlainText(m_examples->item(row)->text());
     m_examplePath = QDir(ReportFolder(m_programDir)).filePath(ReportExampleFileName(row + 1));
     if (loadLayout(m_examplePath, false))
@@ -344,6 +346,7 @@ void TFormReportBrowse::ExamplesListDblClick(int row)
 void TFormReportBrowse::chooseRegistered(int row)
 {
     m_pos = row;
+    m_designList->setCurrentRow(row);
     m_desc = m_designList->item(row)->text();
     const ReportEntry e = SplitReportLine(m_tempList->item(row)->text());
     m_rtmPath = e.path;
