@@ -348,6 +348,19 @@ TEST_F(Browser, ExamplesPreviewByNumberAndOpenTheDesignerWithoutSaving)
         EXPECT_EQ(designCalls, ++calls);
         EXPECT_EQ(designPath, c.path);
     }
+    // a registered layout the designer saved is previewed as saved
+    form->setDesignHandler([](QWidget *, const QString &path, const QString &, bool save, bool) {
+        ASSERT_TRUE(save);
+        ReportLayout l = titleOnly();
+        l.bands[0].elements[0].text = QStringLiteral("Changed");
+        SaveReportLayout(l, path);
+    });
+    form->DesignListDblClick(0);
+    ASSERT_TRUE(previewEnabled());
+    child<QPushButton>("btnGo")->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(form->shownPages().value(0).texts(), QStringList{"Changed"});
+
     // without a designer "&Design" stays disabled
     open(false);
     form->ExamplesListClick(8);
@@ -485,6 +498,41 @@ TEST_F(BigBrowser, ClearStopsALongGeneration)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, stopped);
+}
+
+TEST(ReportPropertyDialog, ListsNoTablesWithAReasonAndTakesAChosenLayoutFile)
+{
+    struct Case {
+        bool tableFolder; // without it the database cannot be opened
+        QString message;
+    } cases[] = {{true, "No Table In DuvUrovuDe Database !"}, {false, "Failed to open DuvurovuDe Database!"}};
+    for (const Case &c : cases) {
+        TempPlant dir;
+        if (c.tableFolder)
+            ASSERT_TRUE(QDir(dir.path()).mkpath("Table"));
+        Database db(dir.path());
+        FakePrompt prompt;
+        TFormReportProperty d(db, dir.path(), prompt);
+        d.setEntry("Daily", "a.rtm", "YxTable");
+        d.LoadTableNames();
+        EXPECT_EQ(prompt.texts(), QStringList{c.message});
+        EXPECT_EQ(d.findChild<QComboBox *>("TableNameEdit")->count(), 0);
+        EXPECT_EQ(d.findChild<QComboBox *>("TableNameEdit")->currentText(), "YxTable.db");
+
+        QString title, folder, filter;
+        d.chooseFile = [&](const QString &t, const QString &f, const QString &x) {
+            title = t;
+            folder = f;
+            filter = x;
+            return dir.file("Report/Mine.rtm");
+        };
+        d.findChild<QPushButton *>("OpenFileBtn")->click();
+        EXPECT_EQ(title, "Open a *.rtm  report file!");
+        EXPECT_EQ(folder, ReportFolder(dir.path()));
+        EXPECT_TRUE(filter.startsWith("Report File") && filter.contains("*.rtm")) << filter.toStdString();
+        EXPECT_EQ(d.entry().path, dir.file("Report/Mine.rtm"));
+        EXPECT_EQ(d.findChild<QPushButton *>("OpenFileBtn")->toolTip(), "Open File");
+    }
 }
 
 // Saves the window's picture where SCADA_SCREENSHOTS names a folder (for

@@ -642,13 +642,16 @@ void TFormReportBrowse::PrintReport()
         RenderReport(m_layout, m_pages, printer);
 }
 
-void ReportBrowseCmdExecute(QWidget *parent, Database &db, const QString &programDir, Prompt &prompt,
-                            const ReportDesignHook &design)
+TFormReportBrowse *ReportBrowseCmdExecute(QWidget *parent, Database &db, const QString &programDir, Prompt &prompt,
+                                          const ReportDesignHook &design)
 {
-    TFormReportBrowse form(db, programDir, prompt, parent);
-    form.setDesignHandler(design);
-    form.setWindowState(Qt::WindowMaximized);
-    form.exec();
+    // modal, but run by the main event loop: nothing waits inside this call
+    auto *form = new TFormReportBrowse(db, programDir, prompt, parent);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setDesignHandler(design);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->showMaximized();
+    return form;
 }
 
 } // namespace scada

@@ -146,8 +146,9 @@ private:
     QPushButton *m_btnGo, *m_btnDesign;
 };
 
-// Creates a browser owned by parent, maximized, shows it modally and frees it.
-void ReportBrowseCmdExecute(QWidget *parent, Database &db, const QString &programDir, Prompt &prompt,
-                            const ReportDesignHook &design = {});
+// Opens a new browser owned by parent, maximized and modal; it is freed
+// when it closes. Returns at once (the main event loop runs the window).
+TFormReportBrowse *ReportBrowseCmdExecute(QWidget *parent, Database &db, const QString &programDir, Prompt &prompt,
+                                          const ReportDesignHook &design = {});
 
 } // namespace scada
