@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -273,6 +274,16 @@ TEST_F(Browser, MissingOrReadOnlyReportIniKeepsTheChangeOnlyInTheWindow)
     EXPECT_EQ(listed("DesignList"), (QStringList{"Alarm list", "New one"}));
     EXPECT_EQ(ini(), old);
     QFile::setPermissions(iniFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // there but unreadable (here: a folder of that name): told, and the
+    // list it could not read is never replaced by the entries added here
+    ASSERT_TRUE(QFile::remove(iniFile));
+    ASSERT_TRUE(QDir(dir).mkpath("Report/Report.ini"));
+    open();
+    EXPECT_EQ(plant.prompt.lastText(), "Failed to load file:" + iniFile + " !");
+    addOne();
+    EXPECT_EQ(plant.prompt.lastText(), "Failed to save Report.ini file!");
+    EXPECT_TRUE(QFileInfo(iniFile).isDir());
 }
 
 TEST_F(Browser, LayoutsThatCannotBeLoadedDisablePreviewAndDesign)
@@ -300,6 +311,16 @@ TEST_F(Browser, LayoutsThatCannotBeLoadedDisablePreviewAndDesign)
         EXPECT_EQ(designEnabled(), c.message.isEmpty()) << c.row;
         ASSERT_TRUE(waitIdle());
     }
+    // a layout over a table the database lacks loads, but its data cannot be read
+    ReportLayout noTable = titleOnly();
+    noTable.data.table = "NoSuchTable";
+    SaveReportLayout(noTable, layoutFile("gone.rtm"));
+    plant.prompt.clear();
+    form->DesignListClick(2);
+    EXPECT_TRUE(plant.prompt.lastText().contains("NoSuchTable")) << plant.prompt.lastText().toStdString();
+    EXPECT_FALSE(form->generation()->isBusy());
+    EXPECT_TRUE(form->shownPages().isEmpty());
+    QFile::remove(layoutFile("gone.rtm"));
     // the missing layout's double click does not reach the designer
     form->DesignListDblClick(2);
     EXPECT_EQ(designCalls, 0);
