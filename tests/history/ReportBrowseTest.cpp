@@ -519,6 +519,16 @@ TEST_F(BigBrowser, ClearStopsALongGeneration)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, stopped);
+    EXPECT_TRUE(child<QLabel>("StatusLine")->text().startsWith("Cancelled"))
+        << child<QLabel>("StatusLine")->text().toStdString();
+
+    // choosing another layout while one is generating stops it, whether or not the new one loads
+    form->DesignListClick(0);
+    ASSERT_TRUE(form->generation()->isBusy());
+    form->ExamplesListClick(0); // not there in this plant
+    EXPECT_FALSE(form->generation()->isBusy());
+    EXPECT_TRUE(form->shownPages().isEmpty());
+    EXPECT_EQ(child<QLabel>("StatusLine")->text(), layoutFile("Ct001.rtm"));
 }
 
 TEST(ReportPropertyDialog, ListsNoTablesWithAReasonAndTakesAChosenLayoutFile)

@@ -226,6 +226,7 @@ TFormReportBrowse::TFormReportBrowse(Database &db, const QString &programDir, Pr
 
 TFormReportBrowse::~TFormReportBrowse()
 {
+    m_generation->disconnect(this);
     m_generation->cancel();
     delete m_viewer; // before the printer it paints on
     m_viewer = nullptr;
@@ -292,7 +293,10 @@ void TFormReportBrowse::setLoaded(bool loaded)
 
 void TFormReportBrowse::resetViewer()
 {
+    // a generation stopped here shows nothing: the viewer is emptied anyway
+    m_discarding = true;
     m_generation->cancel();
+    m_discarding = false;
     m_pages.clear();
     m_viewer->updatePreview();
     m_pageNo->clear();
@@ -301,6 +305,7 @@ void TFormReportBrowse::resetViewer()
 
 bool TFormReportBrowse::loadLayout(const QString &path, bool registered)
 {
+    resetViewer();
     m_status->setText(path);
     if (!QFileInfo::exists(path)) {
         m_prompt.information(QStringLiteral("File") + path + QStringLiteral(" not exist!"));
@@ -314,7 +319,6 @@ bool TFormReportBrowse::loadLayout(const QString &path, bool registered)
     }
     m_layoutPath = path;
     m_registered = registered;
-    resetViewer();
     setLoaded(true);
     return true;
 }
@@ -513,6 +517,8 @@ void TFormReportBrowse::busyChanged(bool busy)
 
 void TFormReportBrowse::generationFinished(bool cancelled)
 {
+    if (m_discarding)
+        return;
     m_pages = m_generation->pages();
     m_printer->setPageSize(QPageSize(m_layout.pageSize, QPageSize::Millimeter));
     m_viewer->updatePreview();

@@ -117,6 +117,7 @@ private:
     Prompt &m_prompt;
     ReportDesignHook m_design;
     bool m_shown = false;
+    bool m_discarding = false;  // a cancel from resetViewer(): its pages are not shown
     bool m_listReadable = true; // false: Report.ini could not be read; it is not overwritten
 
     // the remembered entry and the loaded layout
