@@ -43,6 +43,15 @@ template <class F> bool waitFor(F done, int ms = 20000)
     return done();
 }
 
+// Saves the window's picture where SCADA_SCREENSHOTS names a folder (for
+// people looking at the window; nothing depends on it).
+void keepScreenshot(QWidget &w, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("SCADA_SCREENSHOTS");
+    if (!shots.isEmpty())
+        w.grab().save(QDir(shots).filePath(name));
+}
+
 // A layout without data: a title.
 ReportLayout titleOnly()
 {
@@ -196,6 +205,8 @@ TEST_F(Browser, AddEditAndDeleteGoThroughTheDialogAndReachTheFile)
         EXPECT_GT(d.findChild<QComboBox *>("TableNameEdit")->count(), 0); // the database's tables
         type(d, "Descedit", "Weekly 2");
         type(d, "RtmFileEdit", "D:\\r\\c.rtm");
+        d.adjustSize();
+        keepScreenshot(d, "report-property.png");
         ASSERT_TRUE(button(d, "OkBtn")->isEnabled());
         button(d, "OkBtn")->click();
     });
@@ -468,6 +479,13 @@ TEST_F(BigBrowser, ToolBarZoomsAndMovesThroughThePages)
     EXPECT_TRUE(child<QToolButton>("WholePageBtn")->isChecked());
     EXPECT_FALSE(child<QToolButton>("Zoom100Btn")->isChecked());
     EXPECT_EQ(percent->text(), QString::number(form->zoomPercent()) + " %");
+    const int whole = form->zoomPercent();
+    child<QToolButton>("WidthPageBtn")->click();
+    EXPECT_TRUE(child<QToolButton>("WidthPageBtn")->isChecked());
+    EXPECT_FALSE(child<QToolButton>("WholePageBtn")->isChecked());
+    EXPECT_GT(form->zoomPercent(), whole); // the window is wider than a page is tall
+    EXPECT_EQ(percent->text(), QString::number(form->zoomPercent()) + " %");
+    child<QToolButton>("WholePageBtn")->click();
     struct Typed {
         QString text;
         int percent;
@@ -500,6 +518,7 @@ TEST_F(BigBrowser, ClearStopsALongGeneration)
             EXPECT_FALSE(child<QLineEdit>("PageNoEdit")->isEnabled());
             EXPECT_EQ(child<QToolBar>("ViewerToolBar")->cursor().shape(), Qt::WaitCursor);
             EXPECT_EQ(clear->cursor().shape(), Qt::ArrowCursor);
+            keepScreenshot(*form, "report-browse-generating.png");
             clear->click();
         }
     });
@@ -564,15 +583,6 @@ TEST(ReportPropertyDialog, ListsNoTablesWithAReasonAndTakesAChosenLayoutFile)
         EXPECT_EQ(d.entry().path, dir.file("Report/Mine.rtm"));
         EXPECT_EQ(d.findChild<QPushButton *>("OpenFileBtn")->toolTip(), "Open File");
     }
-}
-
-// Saves the window's picture where SCADA_SCREENSHOTS names a folder (for
-// people looking at the window; nothing depends on it).
-void keepScreenshot(QWidget &w, const QString &name)
-{
-    const QString shots = qEnvironmentVariable("SCADA_SCREENSHOTS");
-    if (!shots.isEmpty())
-        w.grab().save(QDir(shots).filePath(name));
 }
 
 TEST(BrowserOnDemoPlant, EveryExampleAndTheRegisteredLayoutPreviewOverThePlantsTables)
