@@ -14,6 +14,7 @@
 #include "history/ExceptionLog.h"
 #include "history/Trend.h"
 #include "history/ui/HistoryWindows.h"
+#include "history/ui/ReportBrowse.h"
 #include "history/ui/TrendWindow.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
@@ -621,6 +622,9 @@ void TMainForm::connectHistoryWindows()
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
     m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
+    // No designer is handed over yet: "&Design" stays disabled in the browser.
+    m_commands->connectCommand(QStringLiteral("ReportBrowseCmd"), this,
+                               [this] { ReportBrowseCmdExecute(this, *m_plant->db, m_programDir, m_prompt); });
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {
         const PictureSelection &sel = m_pictureRuntime->Selection();
         const PointModel &model = m_plant->runtime->model();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace scada {
@@ -87,6 +88,10 @@ bool ReadReportList(const QString &file, QStringList &lines)
 
 bool WriteReportList(const QString &file, const QStringList &lines)
 {
+    // A file marked read-only stays as it is, whoever runs the program
+    // (the temporary file and rename would otherwise replace it).
+    if (QFileInfo::exists(file) && !(QFile::permissions(file) & QFileDevice::WriteOwner))
+        return false;
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -39,7 +39,8 @@ QString ReportFieldProblem(const ReportEntry &entry);
 // Reads Report.ini. false when the file cannot be read.
 bool ReadReportList(const QString &file, QStringList &lines);
 // Writes the lines, each ended by CR LF, through a temporary file. false
-// when the file cannot be written; the old file is then unchanged.
+// when the file cannot be written or is marked read-only (for every user,
+// the administrator too); the old file is then unchanged.
 bool WriteReportList(const QString &file, const QStringList &lines);
 // Decodes Report.ini bytes into lines (a final line break ends the last
 // line, it does not open another).
