@@ -6,6 +6,7 @@
 #include "config/ui/ConfigWidgets.h"
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/PointSelection.h"
+#include "pictures/InstrumentDrawing.h"
 #include "pictures/instruments/Instruments.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
@@ -15,8 +16,11 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -44,6 +48,20 @@ constexpr KindButton kKindButtons[] = {
     {7, "tbThermometer", "Thermometer"},
     {11, "btreadblocks", "Analog Display"},
 };
+
+// A kind's button image: the instrument with its default look, drawn at its
+// default size and scaled into the icon.
+QIcon kindIcon(int kind)
+{
+    const QSize size = InstrumentSettings::DefaultSize(kind);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        DrawInstrument(p, InstrumentSettings::ForKind(kind), QRect(QPoint(0, 0), size));
+    }
+    return QIcon(QPixmap::fromImage(img.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
 
 // Block types an instrument may show: timers, counters, the comparator.
 bool suitableBlock(int type)
@@ -207,12 +225,15 @@ TDlgIoCompProperty::TDlgIoCompProperty(const EditorContext &ctx, QWidget *parent
         auto *b = new QToolButton(ToolBar);
         b->setObjectName(QLatin1String(k.name));
         b->setText(QString::number(k.kind));
+        b->setIcon(kindIcon(k.kind));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(QLatin1String(k.caption));
         b->setProperty("tag", k.kind);
         tools->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, b] { chooseKind(b->property("tag").toInt()); });
     }
-    ToolBar->setGeometry(8, 8, 540, 32);
+    ToolBar->setGeometry(8, 8, 540, 40);
     InstrumentFrame = new QFrame(this);
     InstrumentFrame->setObjectName(QStringLiteral("InstrumentFrame"));
     InstrumentFrame->setFrameShape(QFrame::Box);
