@@ -88,6 +88,21 @@ QComboBox *combo(const char *name, QWidget *parent)
     return c;
 }
 
+// A binding page of pages: its "Station" and "Controler" choices come first;
+// the caller adds what they choose from.
+QFormLayout *bindingPage(QTabWidget *pages, const char *name, const char *stationName, const char *unitName,
+                         QWidget *&page, QComboBox *&station, QComboBox *&unit)
+{
+    page = new QWidget(pages);
+    page->setObjectName(QLatin1String(name));
+    auto *form = new QFormLayout(page);
+    station = combo(stationName, page);
+    unit = combo(unitName, page);
+    form->addRow(QStringLiteral("Station"), station);
+    form->addRow(QStringLiteral("Controler"), unit);
+    return form;
+}
+
 } // namespace
 
 // ---- TInstrumentEditor ------------------------------------------------------
@@ -249,29 +264,19 @@ TDlgIoCompProperty::TDlgIoCompProperty(const EditorContext &ctx, QWidget *parent
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->hide();
-    TabSheetLink = new QWidget(PageControl);
-    TabSheetLink->setObjectName(QStringLiteral("TabSheetLink"));
-    auto *lf = new QFormLayout(TabSheetLink);
-    LinkStation = combo("LinkStation", TabSheetLink);
-    LinkUnit = combo("LinkUnit", TabSheetLink);
+    QFormLayout *lf =
+        bindingPage(PageControl, "TabSheetLink", "LinkStation", "LinkUnit", TabSheetLink, LinkStation, LinkUnit);
     LinkGrid = new QTableView(TabSheetLink);
     LinkGrid->setObjectName(QStringLiteral("LinkGrid"));
     LinkGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     LinkGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     LinkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lf->addRow(QStringLiteral("Station"), LinkStation);
-    lf->addRow(QStringLiteral("Controler"), LinkUnit);
     lf->addRow(LinkGrid);
     PageControl->addTab(TabSheetLink, QStringLiteral("Link"));
-    TabSheetBlock = new QWidget(PageControl);
-    TabSheetBlock->setObjectName(QStringLiteral("TabSheetBlock"));
-    auto *bf = new QFormLayout(TabSheetBlock);
-    BlockStation = combo("BlockStation", TabSheetBlock);
-    BlockUnit = combo("BlockUnit", TabSheetBlock);
+    QFormLayout *bf =
+        bindingPage(PageControl, "TabSheetBlock", "BlockStation", "BlockUnit", TabSheetBlock, BlockStation, BlockUnit);
     BlockList = new QListWidget(TabSheetBlock);
     BlockList->setObjectName(QStringLiteral("BlockList"));
-    bf->addRow(QStringLiteral("Station"), BlockStation);
-    bf->addRow(QStringLiteral("Controler"), BlockUnit);
     bf->addRow(QStringLiteral("Block"), BlockList);
     PageControl->addTab(TabSheetBlock, QStringLiteral("Block Link"));
 
