@@ -95,6 +95,7 @@ QByteArray thousandObjects()
         auto *o = doc.AddAs<TfrIoCompView>(gtIoComp);
         const int kinds[] = {0, 1, 2, 4, 5, 6, 7};
         o->InstrumentKind = uint16_t(kinds[k % 7]);
+        o->HasInstrument = true;
         place(o, i, k % 4, k % 12);
     }
     for (int k = 0; k < 100; ++k, ++i) {

@@ -292,8 +292,10 @@ struct IoCompAttrs {
     uint16_t InstrumentKind = 0;
     // The instrument control's settings (Tag, Position, PositionMin,
     // PositionMax, Value, Active, Width, Height, colours, ...). An object
-    // without an instrument paints "No Meter!".
-    bool HasInstrument = true;
+    // without an instrument paints "No Meter!". A new object has none until
+    // a kind is chosen in the instrument dialog; a stored one has one when
+    // its settings block is present.
+    bool HasInstrument = false;
     QVariantMap Instrument;
 };
 

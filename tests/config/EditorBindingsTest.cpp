@@ -40,6 +40,8 @@ TEST(PicBindings, DemoPicturesResolveEveryBoundObjectToNames)
             const TfrView &obj = *doc.Objects[i];
             const QStringList names = ctl::BindingNames(model, obj);
             EXPECT_TRUE(lines[qsizetype(i) + 1].startsWith(obj.ObjectName + ","));
+            EXPECT_TRUE(lines[qsizetype(i) + 1].endsWith("," + names.join(',')))
+                << lines[qsizetype(i) + 1].toStdString();
             const bool pointBound = obj.TypeCode == gtYx || obj.TypeCode == gtYm ||
                                     (obj.TypeCode == gtMemo && static_cast<const TfrMemoView &>(obj).LampMode == 1) ||
                                     (obj.TypeCode == gtIoComp && instrumentBound(obj));

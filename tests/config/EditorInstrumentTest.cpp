@@ -2,6 +2,8 @@
 #include "acquisition/BlockModel.h"
 #include "acquisition/PointModelLoader.h"
 #include "config/ui/InstrumentDialog.h"
+#include "pictures/DesignerSession.h"
+#include "pictures/PictureFile.h"
 #include "pictures/instruments/Instruments.h"
 
 #include <QDoubleSpinBox>
@@ -27,10 +29,9 @@ void writeBlocks(const QString &dir)
     SaveBlocksFile(dir, {list, TBlocks()});
 }
 
-// An object as the designer inserts it: no instrument yet.
+// A fresh object, as the designer makes it: no instrument yet.
 void makeNew(TfrIoCompView &o, int w, int h)
 {
-    o.HasInstrument = false;
     o.Width = w;
     o.Height = h;
 }
@@ -65,6 +66,44 @@ TEST(InstrumentDialog, ANewObjectOpensWithARockerSizedByTheFrameRule)
         EXPECT_TRUE(obj.HasInstrument);
         EXPECT_EQ(obj.InstrumentKind, 0);
     }
+}
+
+TEST(InstrumentDialog, AnInsertedObjectOffersTheKindsAndKeepsTheRockerChosen)
+{
+    EditorPlant plant;
+    struct NoFiles : DesignerFileChooser {
+        QString openDocument(const QString &) override { return {}; }
+        QString saveDocument(const QString &, const QString &) override { return {}; }
+    } files;
+    DesignerSession session(plant.prompt, files, plant.dir.path());
+    TfrView *inserted = session.Insert(gtIoComp, QRect(40, 40, 70, 50));
+    ASSERT_NE(inserted, nullptr);
+    auto &obj = static_cast<TfrIoCompView &>(*inserted);
+    EXPECT_FALSE(obj.HasInstrument);
+    EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
+        auto &dlg = static_cast<TDlgIoCompProperty &>(d);
+        EXPECT_TRUE(dlg.ToolBar->isEnabled());
+        child<QToolButton>(d, "tbTank")->click();
+        EXPECT_EQ(dlg.Instrument->Kind(), 4);
+        child<QToolButton>(d, "tbSwitchRocker")->click();
+        EXPECT_EQ(dlg.Instrument->Kind(), 0);
+        child<QPushButton>(d, "OKBtn")->click();
+    }));
+    // stored and read back, the object has the rocker, whose kind is now fixed
+    PictureDocument written;
+    written.Objects.push_back(obj.Clone());
+    const PictureDocument back = ReadPicture(WritePicture(written));
+    ASSERT_EQ(back.Objects.size(), 1u);
+    auto &stored = static_cast<TfrIoCompView &>(*back.Objects[0]);
+    EXPECT_TRUE(stored.HasInstrument);
+    EXPECT_EQ(stored.InstrumentKind, 0);
+    std::unique_ptr<TiInstrument> rocker(CreateInstrument(stored));
+    ASSERT_NE(rocker, nullptr);
+    EXPECT_EQ(rocker->Kind(), 0);
+    EXPECT_TRUE(plant.edit(stored, [&](QDialog &d) {
+        EXPECT_FALSE(static_cast<TDlgIoCompProperty &>(d).ToolBar->isEnabled());
+        child<QPushButton>(d, "OKBtn")->click();
+    }));
 }
 
 TEST(InstrumentDialog, KnobBindsTheChosenBlockAndWarnsOfUnsuitableTypes)
@@ -150,6 +189,7 @@ TEST(InstrumentDialog, MissingOrDamagedBlocksFileOffersNoBlocks)
         if (!file.isEmpty())
             plant.dir.write("Blocks.inf", file);
         TfrIoCompView obj;
+        obj.HasInstrument = true;
         obj.InstrumentKind = 11;
         obj.BindPoint = 2;
         EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
@@ -164,6 +204,7 @@ TEST(InstrumentDialog, PropertyEditsTheSettingsWithTheBindingPageActive)
 {
     EditorPlant plant;
     TfrIoCompView obj;
+    obj.HasInstrument = true;
     obj.InstrumentKind = 4;
     obj.Width = obj.Height = 80;
     EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     view.Width = 60;
     view.Height = 50;
     view.InstrumentKind = uint16_t(kind);
+    view.HasInstrument = block.present;
     view.Instrument = block.properties;
     QImage img(64, 56, QImage::Format_RGB32);
     img.fill(Qt::white);

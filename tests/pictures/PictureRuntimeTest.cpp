@@ -67,6 +67,7 @@ TfrIoCompView *instrument(PictureDocument &doc, int kind, int left, int top, int
 {
     auto *o = Add<TfrIoCompView>(doc, gtIoComp, left, top, 60, 60, unit, point);
     o->InstrumentKind = uint16_t(kind);
+    o->HasInstrument = true;
     o->Instrument = settings;
     return o;
 }
@@ -561,6 +562,7 @@ TEST(LivePaint, InstrumentsAndGifsAreLeftToTheirControls)
     QPainter p(&img);
     TfrIoCompView led;
     led.InstrumentKind = 10;
+    led.HasInstrument = true;
     led.Left = 0, led.Top = 0, led.Width = 60, led.Height = 60;
     led.Instrument = {{"Active", true}, {"ActiveColor", 0x0000FF}}; // red
     PaintContext ctx(p);
@@ -633,6 +635,7 @@ TEST(Instruments, EveryKindDrawsAtAnySizeAndKeepsItsSettings)
         PictureDocument doc;
         auto *o = doc.AddAs<TfrIoCompView>(gtIoComp);
         o->InstrumentKind = uint16_t(kind);
+        o->HasInstrument = true;
         o->Instrument = w->Settings();
         const PictureDocument back = ReadPicture(WritePicture(doc));
         std::unique_ptr<TiInstrument> r(CreateInstrument(static_cast<const TfrIoCompView &>(*back.Objects[0])));

@@ -80,6 +80,7 @@ std::unique_ptr<TfrView> fullObject(int code)
         h->TargetPicture = QString::fromUtf8("主接线.pic");
     } else if (auto io = dynamic_cast<TfrIoCompView *>(v.get())) {
         io->InstrumentKind = 3;
+        io->HasInstrument = true;
         io->Instrument = {{"Tag", 65535 + 255 + 2}, {"Position", 12.5}, {"Active", true}};
     } else if (auto f = dynamic_cast<TfrFtuView *>(v.get())) {
         f->OnlineColor = 1;

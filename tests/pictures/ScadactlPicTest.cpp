@@ -93,12 +93,15 @@ TEST(ScadactlPic, NewAndAddWritePictures)
     ASSERT_EQ(run({"new", path, "2100", "2970", "0xFFFFFF"}), 0);
     ASSERT_EQ(run({"add", path, "6", "10", "20", "80", "16", "Lines=Feeder 1", "TargetPicture=Feeder1.pic"}), 0);
     ASSERT_EQ(run({"add", path, "0", "10", "40", "80", "16", "LampMode=1", "BindPoint=3"}), 0);
+    // an instrument object has an instrument once a kind is given
+    ASSERT_EQ(run({"add", path, "8", "10", "60", "60", "60", "InstrumentKind=4"}), 0);
+    ASSERT_EQ(run({"add", path, "8", "80", "60", "60", "60"}), 0);
     QString err;
     EXPECT_EQ(run({"add", path, "0", "1", "1", "1", "1", "NoSuch=1"}, nullptr, &err), 1);
     EXPECT_EQ(run({"add", path, "2", "1", "1", "1", "1"}, nullptr, &err), 1);
 
     const PictureDocument doc = ReadPictureFile(path);
-    ASSERT_EQ(doc.Objects.size(), 2u);
+    ASSERT_EQ(doc.Objects.size(), 4u);
     auto &hot = static_cast<const TfrHotView &>(*doc.Objects[0]);
     EXPECT_EQ(hot.ObjectName, "Hot1");
     EXPECT_EQ(hot.Caption(), "Feeder 1");
@@ -107,4 +110,8 @@ TEST(ScadactlPic, NewAndAddWritePictures)
     auto &memo = static_cast<const TfrMemoView &>(*doc.Objects[1]);
     EXPECT_EQ(memo.LampMode, 1);
     EXPECT_EQ(memo.BindPoint, 3);
+    auto &tank = static_cast<const TfrIoCompView &>(*doc.Objects[2]);
+    EXPECT_TRUE(tank.HasInstrument);
+    EXPECT_EQ(tank.InstrumentKind, 4);
+    EXPECT_FALSE(static_cast<const TfrIoCompView &>(*doc.Objects[3]).HasInstrument);
 }

@@ -274,6 +274,7 @@ struct Pic {
     {
         auto *o = add<TfrIoCompView>(gtIoComp, x, y, w, h, unit, point);
         o->InstrumentKind = uint16_t(kind);
+        o->HasInstrument = true;
         settings.insert(QStringLiteral("Width"), w);
         settings.insert(QStringLiteral("Height"), h);
         o->Instrument = settings;

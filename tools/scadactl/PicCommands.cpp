@@ -156,6 +156,7 @@ bool SetAttribute(TfrView &v, const QString &name, const QString &value)
     }
     if (auto io = dynamic_cast<TfrIoCompView *>(&v); io && name == "InstrumentKind") {
         io->InstrumentKind = uint16_t(n);
+        io->HasInstrument = true; // a kind set means the object has that instrument
         return true;
     }
     if (auto sh = dynamic_cast<TfrNewShapeView *>(&v); sh && name == "ShapeKind") {

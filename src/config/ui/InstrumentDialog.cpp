@@ -6,6 +6,7 @@
 #include "config/ui/ConfigWidgets.h"
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/PointSelection.h"
+#include "pictures/InstrumentDrawing.h"
 #include "pictures/instruments/Instruments.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
@@ -15,8 +16,11 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -45,6 +49,20 @@ constexpr KindButton kKindButtons[] = {
     {11, "btreadblocks", "Analog Display"},
 };
 
+// A kind's button image: the instrument with its default look, drawn at its
+// default size and scaled into the icon.
+QIcon kindIcon(int kind)
+{
+    const QSize size = InstrumentSettings::DefaultSize(kind);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        DrawInstrument(p, InstrumentSettings::ForKind(kind), QRect(QPoint(0, 0), size));
+    }
+    return QIcon(QPixmap::fromImage(img.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
 // Block types an instrument may show: timers, counters, the comparator.
 bool suitableBlock(int type)
 {
@@ -68,6 +86,21 @@ QComboBox *combo(const char *name, QWidget *parent)
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
     return c;
+}
+
+// A binding page of pages: its "Station" and "Controler" choices come first;
+// the caller adds what they choose from.
+QFormLayout *bindingPage(QTabWidget *pages, const char *name, const char *stationName, const char *unitName,
+                         QWidget *&page, QComboBox *&station, QComboBox *&unit)
+{
+    page = new QWidget(pages);
+    page->setObjectName(QLatin1String(name));
+    auto *form = new QFormLayout(page);
+    station = combo(stationName, page);
+    unit = combo(unitName, page);
+    form->addRow(QStringLiteral("Station"), station);
+    form->addRow(QStringLiteral("Controler"), unit);
+    return form;
 }
 
 } // namespace
@@ -207,12 +240,15 @@ TDlgIoCompProperty::TDlgIoCompProperty(const EditorContext &ctx, QWidget *parent
         auto *b = new QToolButton(ToolBar);
         b->setObjectName(QLatin1String(k.name));
         b->setText(QString::number(k.kind));
+        b->setIcon(kindIcon(k.kind));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(QLatin1String(k.caption));
         b->setProperty("tag", k.kind);
         tools->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, b] { chooseKind(b->property("tag").toInt()); });
     }
-    ToolBar->setGeometry(8, 8, 540, 32);
+    ToolBar->setGeometry(8, 8, 540, 40);
     InstrumentFrame = new QFrame(this);
     InstrumentFrame->setObjectName(QStringLiteral("InstrumentFrame"));
     InstrumentFrame->setFrameShape(QFrame::Box);
@@ -228,29 +264,19 @@ TDlgIoCompProperty::TDlgIoCompProperty(const EditorContext &ctx, QWidget *parent
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->hide();
-    TabSheetLink = new QWidget(PageControl);
-    TabSheetLink->setObjectName(QStringLiteral("TabSheetLink"));
-    auto *lf = new QFormLayout(TabSheetLink);
-    LinkStation = combo("LinkStation", TabSheetLink);
-    LinkUnit = combo("LinkUnit", TabSheetLink);
+    QFormLayout *lf =
+        bindingPage(PageControl, "TabSheetLink", "LinkStation", "LinkUnit", TabSheetLink, LinkStation, LinkUnit);
     LinkGrid = new QTableView(TabSheetLink);
     LinkGrid->setObjectName(QStringLiteral("LinkGrid"));
     LinkGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     LinkGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     LinkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lf->addRow(QStringLiteral("Station"), LinkStation);
-    lf->addRow(QStringLiteral("Controler"), LinkUnit);
     lf->addRow(LinkGrid);
     PageControl->addTab(TabSheetLink, QStringLiteral("Link"));
-    TabSheetBlock = new QWidget(PageControl);
-    TabSheetBlock->setObjectName(QStringLiteral("TabSheetBlock"));
-    auto *bf = new QFormLayout(TabSheetBlock);
-    BlockStation = combo("BlockStation", TabSheetBlock);
-    BlockUnit = combo("BlockUnit", TabSheetBlock);
+    QFormLayout *bf =
+        bindingPage(PageControl, "TabSheetBlock", "BlockStation", "BlockUnit", TabSheetBlock, BlockStation, BlockUnit);
     BlockList = new QListWidget(TabSheetBlock);
     BlockList->setObjectName(QStringLiteral("BlockList"));
-    bf->addRow(QStringLiteral("Station"), BlockStation);
-    bf->addRow(QStringLiteral("Controler"), BlockUnit);
     bf->addRow(QStringLiteral("Block"), BlockList);
     PageControl->addTab(TabSheetBlock, QStringLiteral("Block Link"));
 

@@ -107,6 +107,14 @@ void closeAll(std::initializer_list<DataTable *> tables)
         t->close();
 }
 
+// The station, unit and point numbers the selection stands on.
+void storeBinding(TfrView &obj, const PointSelection &s)
+{
+    obj.BindStation = uint16_t(s.station);
+    obj.BindUnit = uint16_t(s.unit);
+    obj.BindPoint = uint16_t(s.point);
+}
+
 } // namespace
 
 // ---- TfrEditorForm ---------------------------------------------------------
@@ -196,9 +204,7 @@ void TfrEditorForm::okClick()
 void TfrEditorForm::store(TfrMemoView &obj) const
 {
     obj.LampMode = KindBox->currentIndex() == 1 ? 1 : 0;
-    obj.BindStation = uint16_t(selection->station);
-    obj.BindUnit = uint16_t(selection->unit);
-    obj.BindPoint = uint16_t(selection->point);
+    storeBinding(obj, *selection);
     obj.Lines = m_lines;
 }
 
@@ -292,9 +298,7 @@ void TFormYxEditor::load(const TfrYxView &obj)
 
 void TFormYxEditor::store(TfrYxView &obj) const
 {
-    obj.BindStation = uint16_t(selection->station);
-    obj.BindUnit = uint16_t(selection->unit);
-    obj.BindPoint = uint16_t(selection->point);
+    storeBinding(obj, *selection);
     if (RectRadio->isChecked())
         obj.Shape = 1;
     else if (CircleRadio->isChecked())
@@ -441,9 +445,7 @@ void TFormYmEditor::store(TfrYmView &obj) const
     obj.LampShape = uint8_t(m_style);
     obj.ReservedFlag = uint8_t(FormatBox->currentIndex());
     obj.Lines = QStringList{pointName};
-    obj.BindStation = uint16_t(selection->station);
-    obj.BindUnit = uint16_t(selection->unit);
-    obj.BindPoint = uint16_t(selection->point);
+    storeBinding(obj, *selection);
 }
 
 // ---- TFormFtuEditor --------------------------------------------------------
