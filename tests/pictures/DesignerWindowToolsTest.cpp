@@ -205,7 +205,7 @@ TEST(DesignerWindowTools, PopupMenuWithObjectEntries)
     EXPECT_EQ(d.s.Selection, std::set<int>{pic->ObjectId});
     auto *menu = d.find<QMenu>("PopupMenu");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(texts(menu), fixed + QStringList{"Stretched", "Center picture", "Keep aspect ratio"});
+    EXPECT_EQ(texts(menu), (fixed + QStringList{"Stretched", "Center picture", "Keep aspect ratio"}));
     menu->close();
 
     struct Case {
@@ -385,8 +385,8 @@ TEST(DesignerWindowTools, InspectorEditsOneObjectAndUnitsPanel)
     for (const Case &c : cases) {
         c.edit->setText(c.typed);
         emit c.edit->editingFinished();
-        EXPECT_EQ(a->ObjectName, c.wantName) << c.typed;
-        EXPECT_EQ(a->Left, c.wantLeft) << c.typed;
+        EXPECT_EQ(a->ObjectName, c.wantName) << c.typed.toStdString();
+        EXPECT_EQ(a->Left, c.wantLeft) << c.typed.toStdString();
         EXPECT_EQ(c.edit->text(), c.edit == name ? c.wantName : QString::number(c.wantLeft)) << "shown back";
     }
     d.form.undo();

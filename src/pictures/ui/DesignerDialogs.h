@@ -3,6 +3,7 @@
 // and "About......". Each is loaded with values, shown with open() and read
 // back when accepted, so that no nested event loop runs.
 
+#include "pictures/DesignerEditing.h"
 #include "pictures/DesignerTools.h"
 
 #include <QDialog>

@@ -13,6 +13,7 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QIntValidator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,7 +49,7 @@ QRect rectOf(const TfrView &v)
     return BoundedRect(v.Left, v.Top, qint64(v.Left) + v.Width, qint64(v.Top) + v.Height);
 }
 
-void setGeometry(TfrView &v, const QRect &r)
+void setObjectRect(TfrView &v, const QRect &r)
 {
     v.Left = r.left(), v.Top = r.top(), v.Width = r.width(), v.Height = r.height();
 }
@@ -235,9 +236,9 @@ public:
                     continue;
                 dirty += rectOf(*v).adjusted(-8, -8, 8, 8);
                 if (m_handle != Handle::None)
-                    setGeometry(*v, ResizedRect(start->second, m_handle, d));
+                    setObjectRect(*v, ResizedRect(start->second, m_handle, d));
                 else
-                    setGeometry(*v, start->second.translated(d));
+                    setObjectRect(*v, start->second.translated(d));
                 dirty += rectOf(*v).adjusted(-8, -8, 8, 8);
             }
             update(dirty);
@@ -676,7 +677,7 @@ void TFormDrawPicture::buildMenus()
         connect(a, &QAction::triggered, this, fn);
         return a;
     };
-    auto key = [](int k) { return QList<QKeySequence>{QKeySequence(k)}; };
+    auto key = [](QKeyCombination k) { return QList<QKeySequence>{QKeySequence(k)}; };
     QMenu *file = bar->addMenu(QStringLiteral("File"));
     act(
         file, QStringLiteral("New"), [this] { newDocument(); }, key(Qt::CTRL | Qt::Key_N));
@@ -810,10 +811,10 @@ void TFormDrawPicture::updateInspector()
                 continue;
             const QJsonValue value = it.value();
             QString shown;
-            if (value.isArray() || value.isObject())
-                shown = QString::fromUtf8(
-                    QJsonDocument(value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject()))
-                        .toJson(QJsonDocument::Compact));
+            if (value.isArray())
+                shown = QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+            else if (value.isObject())
+                shown = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
             else
                 shown = value.toVariant().toString();
             rest += it.key() + QStringLiteral(": ") + shown + QLatin1Char('\n');
