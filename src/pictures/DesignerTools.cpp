@@ -50,13 +50,18 @@ std::array<QPoint, 8> HandlePoints(const QRect &r)
 
 Handle HandleAt(const QRect &r, QPoint p, int tolerance)
 {
+    // the nearest handle within tolerance; on a tie the corner (they come
+    // first), which on a small object covers the side handles
     const auto points = HandlePoints(r);
-    // corners first: on a small object they lie close to the side handles
     static constexpr int order[] = {0, 2, 4, 6, 1, 3, 5, 7};
-    for (int i : order)
-        if (std::abs(points[i].x() - p.x()) <= tolerance && std::abs(points[i].y() - p.y()) <= tolerance)
-            return Handle(i + 1);
-    return Handle::None;
+    Handle best = Handle::None;
+    int bestDistance = tolerance + 1;
+    for (int i : order) {
+        const int distance = std::max(std::abs(points[size_t(i)].x() - p.x()), std::abs(points[size_t(i)].y() - p.y()));
+        if (distance < bestDistance)
+            bestDistance = distance, best = Handle(i + 1);
+    }
+    return best;
 }
 
 QRect ResizedRect(const QRect &r, Handle h, QPoint delta)

@@ -147,6 +147,8 @@ TEST(DesignerWindowTools, Keys)
 
     // Ctrl+1..9 border width, Ctrl+F all sides, Ctrl+D none
     d.select({from, right});
+    ASSERT_TRUE(d.form.isActiveWindow()) << "shortcuts need the active window";
+    ASSERT_TRUE(d.find<QToolBar>("AreaToolbar")->isVisible());
     QTest::keyClick(d.page, Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(from->BorderWidth, 3);
     EXPECT_EQ(right->BorderWidth, 3);

@@ -383,7 +383,10 @@ TFormDrawPicture::TFormDrawPicture(const QString &programDir, Prompt &prompt, co
     layout->setContentsMargins(0, 0, 0, 0);
     // a main window inside the dialog carries the tool bars, the dock and
     // the status bar
-    m_main = new QMainWindow(this, Qt::Widget);
+    m_main = new QMainWindow(this);
+    // a main window is a window of its own; this one is a part of the dialog
+    m_main->setWindowFlags(Qt::Widget);
+    m_main->show();
     m_main->setObjectName(QStringLiteral("DesignerMain"));
     m_scroll = new QScrollArea(m_main);
     m_scroll->setObjectName(QStringLiteral("ScrollBox"));
