@@ -29,6 +29,7 @@ TEST(DesignerWalk, ManagerMovesALampInMainAndTheLivePictureShowsIt)
     ASSERT_TRUE(ApplyUserRights(&form, QStringLiteral("Manager")));
     const bool polling = form.timers().isActive(QStringLiteral("Timer4"));
     const auto mode = form.runtime().mode();
+    ASSERT_TRUE(polling) << "the station polls from its start";
 
     QAction *draw = form.action(QStringLiteral("MonitorDrawToolsCmd"));
     ASSERT_TRUE(draw->isEnabled()) << "Manager may draw";
