@@ -407,7 +407,7 @@ TFormDrawPicture::TFormDrawPicture(const QString &programDir, Prompt &prompt, co
     buildToolBars();
     buildInspector();
     buildMenus();
-    resize(1000, 720);
+    resize(1200, 800);
     pageChanged();
 }
 
@@ -479,6 +479,9 @@ void TFormDrawPicture::buildToolBars()
     button(std, QStringLiteral("Help"), [] {})->setObjectName("HelpBtn");
 
     // the object tools
+    // the object and align tools on a second row, the label and area tool
+    // bars on a third, so that every button shows on a page-wide window
+    m_main->addToolBarBreak();
     QToolBar *tools = bar("ObjectToolbar", "Object Toolbar");
     m_tools = new QActionGroup(this);
     struct Tool {
@@ -510,6 +513,7 @@ void TFormDrawPicture::buildToolBars()
     }
 
     // the label tool bar, for texts
+    m_main->addToolBarBreak();
     QToolBar *label = bar("LabelToolbar", "Label Toolbar");
     m_fontName = new QFontComboBox(label);
     m_fontName->setObjectName(QStringLiteral("FontNameBox"));
@@ -620,24 +624,26 @@ void TFormDrawPicture::buildToolBars()
     }
 
     // the align tool bar
+    m_main->addToolBarBreak();
     QToolBar *align = bar("AlignToolbar", "Align Toolbar");
     struct AlignItem {
         AlignKind kind;
-        const char *text, *name;
-    } const alignList[] = {{AlignKind::Lefts, "Align left edges", "AlignLeftsBtn"},
-                           {AlignKind::HCenters, "Align horizontal centers", "AlignHCentersBtn"},
-                           {AlignKind::Rights, "Align right edges", "AlignRightsBtn"},
-                           {AlignKind::Tops, "Align tops", "AlignTopsBtn"},
-                           {AlignKind::VCenters, "Align vertical centers", "AlignVCentersBtn"},
-                           {AlignKind::Bottoms, "Align bottoms", "AlignBottomsBtn"},
-                           {AlignKind::SpreadH, "Space equally horizontally", "SpreadHBtn"},
-                           {AlignKind::SpreadV, "Space equally vertically", "SpreadVBtn"},
-                           {AlignKind::CenterH, "Center horizontally in window", "CenterHBtn"},
-                           {AlignKind::CenterV, "Center vertically in window", "CenterVBtn"}};
+        const char *text, *caption, *name;
+    } const alignList[] = {{AlignKind::Lefts, "Align left edges", "Lefts", "AlignLeftsBtn"},
+                           {AlignKind::HCenters, "Align horizontal centers", "H centers", "AlignHCentersBtn"},
+                           {AlignKind::Rights, "Align right edges", "Rights", "AlignRightsBtn"},
+                           {AlignKind::Tops, "Align tops", "Tops", "AlignTopsBtn"},
+                           {AlignKind::VCenters, "Align vertical centers", "V centers", "AlignVCentersBtn"},
+                           {AlignKind::Bottoms, "Align bottoms", "Bottoms", "AlignBottomsBtn"},
+                           {AlignKind::SpreadH, "Space equally horizontally", "Space H", "SpreadHBtn"},
+                           {AlignKind::SpreadV, "Space equally vertically", "Space V", "SpreadVBtn"},
+                           {AlignKind::CenterH, "Center horizontally in window", "Center H", "CenterHBtn"},
+                           {AlignKind::CenterV, "Center vertically in window", "Center V", "CenterVBtn"}};
     for (const AlignItem &item : alignList)
-        button(align, QString::fromLatin1(item.text), [this, kind = item.kind] {
-            alignSelected(kind);
-        })->setObjectName(item.name);
+        button(
+            align, QString::fromLatin1(item.text), [this, kind = item.kind] { alignSelected(kind); },
+            QString::fromLatin1(item.caption))
+            ->setObjectName(item.name);
 
     // the report tools: not part of the picture designer
     QToolBar *tool = bar("ToolToolbar", "Tool");
@@ -808,9 +814,9 @@ void TFormDrawPicture::updateInspector()
         const QJsonObject attrs = v->StoredAttributes();
         rest = QStringLiteral("Class: ") + QString::fromLatin1(v->ClassName()) + QLatin1Char('\n');
         for (auto it = attrs.begin(); it != attrs.end(); ++it) {
-            if (it.key() == QLatin1String("ObjectName") || it.key() == QLatin1String("Left") ||
-                it.key() == QLatin1String("Top") || it.key() == QLatin1String("Width") ||
-                it.key() == QLatin1String("Height"))
+            if (it.key() == QLatin1String("class") || it.key() == QLatin1String("ObjectName") ||
+                it.key() == QLatin1String("Left") || it.key() == QLatin1String("Top") ||
+                it.key() == QLatin1String("Width") || it.key() == QLatin1String("Height"))
                 continue;
             const QJsonValue value = it.value();
             QString shown;
@@ -826,29 +832,31 @@ void TFormDrawPicture::updateInspector()
     if (m_inspectRest->toPlainText() != rest)
         m_inspectRest->setPlainText(rest);
 
-    // the tool bars show the single selected object's attributes
-    if (v) {
-        auto check = [this](StyleSetting s, int value, bool on) {
-            if (QAction *a = m_styleActions.value(int(s) * 64 + value))
-                a->setChecked(on);
-        };
-        const bool sides = v->Border <= 0xF;
-        check(StyleSetting::BorderTop, 0, sides && (v->Border & 8));
-        check(StyleSetting::BorderLeft, 0, sides && (v->Border & 4));
-        check(StyleSetting::BorderBottom, 0, sides && (v->Border & 2));
-        check(StyleSetting::BorderRight, 0, sides && (v->Border & 1));
-        m_borderWidth->setText(QString::number(v->BorderWidth));
-        if (auto *m = dynamic_cast<const TfrMemoView *>(v)) {
-            check(StyleSetting::Bold, 0, m->Font.FontStyle & 2);
-            check(StyleSetting::Italic, 0, m->Font.FontStyle & 1);
-            check(StyleSetting::Underline, 0, m->Font.FontStyle & 4);
-            check(StyleSetting::HAlign, m->Alignment & 3, true);
-            check(StyleSetting::Rotate, 0, m->Alignment & 4);
-            check(StyleSetting::VAlign, m->Alignment & 24, true);
-            m_fontName->setCurrentFont(QFont(m->Font.FontName));
-            m_fontSize->setEditText(QString::number(m->Font.FontSize));
-        }
-    }
+    // the tool bars show the single selected object's attributes; a text its
+    // own font, anything else the font new texts take
+    auto check = [this](StyleSetting s, int value, bool on) {
+        if (QAction *a = m_styleActions.value(int(s) * 64 + value))
+            a->setChecked(on);
+    };
+    const DesignerDefaults &d = m_session->Defaults;
+    const uint16_t border = v ? v->Border : d.Border;
+    const bool sides = border <= 0xF;
+    check(StyleSetting::BorderTop, 0, sides && (border & 8));
+    check(StyleSetting::BorderLeft, 0, sides && (border & 4));
+    check(StyleSetting::BorderBottom, 0, sides && (border & 2));
+    check(StyleSetting::BorderRight, 0, sides && (border & 1));
+    m_borderWidth->setText(QString::number(v ? v->BorderWidth : d.BorderWidth));
+    const auto *m = dynamic_cast<const TfrMemoView *>(v);
+    const FontAttrs &font = m ? m->Font : d.Font;
+    const int32_t alignment = m ? m->Alignment : d.Alignment;
+    check(StyleSetting::Bold, 0, font.FontStyle & 2);
+    check(StyleSetting::Italic, 0, font.FontStyle & 1);
+    check(StyleSetting::Underline, 0, font.FontStyle & 4);
+    check(StyleSetting::HAlign, alignment & 3, true);
+    check(StyleSetting::Rotate, 0, alignment & 4);
+    check(StyleSetting::VAlign, alignment & 24, true);
+    m_fontName->setCurrentFont(QFont(font.FontName));
+    m_fontSize->setEditText(QString::number(font.FontSize));
     m_updating = false;
 }
 
