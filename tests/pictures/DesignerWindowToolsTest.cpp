@@ -301,7 +301,9 @@ TEST(DesignerWindowTools, OptionPageAndPictureWindows)
     grid->setValue(18);
     opt->findChild<QComboBox *>("Units")->setCurrentIndex(1);
     opt->findChild<QCheckBox *>("GridShow")->setChecked(false);
+    opt->findChild<QCheckBox *>("GrayButtons")->setChecked(true);
     opt->accept();
+    EXPECT_TRUE(d.find<QToolBar>("StandardToolbar")->styleSheet().contains("gray"));
     EXPECT_EQ(d.form.options().GridSize, 18);
     EXPECT_EQ(d.form.options().Units, 1);
     EXPECT_FALSE(d.find<QAction>("GridShowBtn")->isChecked());

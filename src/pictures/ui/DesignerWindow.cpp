@@ -885,10 +885,22 @@ void TFormDrawPicture::Start()
 void TFormDrawPicture::showEvent(QShowEvent *e)
 {
     m_options = ReadDesignerOptions(m_programDir);
+    optionsChanged();
+    QDialog::showEvent(e);
+}
+
+void TFormDrawPicture::optionsChanged()
+{
     m_gridShow->setChecked(m_options.GridShow);
     m_gridAlign->setChecked(m_options.GridAlign);
+    // "GrayButtons": tool buttons grey until pointed at
+    const QString sheet =
+        m_options.GrayButtons
+            ? QStringLiteral("QToolButton { color: gray; } QToolButton:hover { color: palette(text); }")
+            : QString();
+    for (QToolBar *t : m_main->findChildren<QToolBar *>())
+        t->setStyleSheet(sheet);
     changed();
-    QDialog::showEvent(e);
 }
 
 void TFormDrawPicture::hideEvent(QHideEvent *e)
@@ -1111,10 +1123,8 @@ void TFormDrawPicture::showOptions()
     d->load(m_options);
     connect(d, &QDialog::accepted, this, [this, d] {
         m_options = d->values();
-        m_gridShow->setChecked(m_options.GridShow);
-        m_gridAlign->setChecked(m_options.GridAlign);
         WriteDesignerOptions(m_programDir, m_options);
-        changed();
+        optionsChanged();
     });
     d->open();
 }

@@ -127,6 +127,7 @@ private:
     void updateUnits(QPoint at = {-1, -1});
     void inspectorEdited(const QString &property, QLineEdit *edit);
     void changed();
+    void optionsChanged();
 
     QString m_programDir;
     Prompt &m_prompt;
