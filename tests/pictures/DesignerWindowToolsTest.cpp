@@ -506,3 +506,27 @@ TEST(DesignerWindowTools, HintsCaptionsAndShortcutsAsSpelled)
     items["Label Toolbar"]->trigger();
     EXPECT_TRUE(d.find<QToolBar>("LabelToolbar")->isVisible());
 }
+
+TEST(DesignerWindowTools, StoredOptionsReadWithinRange)
+{
+    TempPlant plant;
+    struct Case {
+        QVariant gridSize, units;
+        int wantGrid, wantUnits;
+    } cases[] = {{18, 2, 18, 2}, {0, 1, 4, 1}, {-3, 0, 4, 0}, {500, 9, 100, 0}, {"x", "y", 4, 0}};
+    for (const Case &c : cases) {
+        {
+            QSettings ini(plant.file("Designer.ini"), QSettings::IniFormat);
+            ini.setValue("Form/FormDrawPicture/GridSize", c.gridSize);
+            ini.setValue("Form/FormDrawPicture/Units", c.units);
+        }
+        const DesignerOptions o = ReadDesignerOptions(plant.path());
+        EXPECT_EQ(o.GridSize, c.wantGrid) << c.gridSize.toString().toStdString();
+        EXPECT_EQ(o.Units, c.wantUnits) << c.units.toString().toStdString();
+    }
+    // a missing file gives the defaults
+    TempPlant empty;
+    const DesignerOptions o = ReadDesignerOptions(empty.path());
+    EXPECT_TRUE(o.GridShow && o.GridAlign && o.EditAfterInsert && !o.GrayButtons);
+    EXPECT_EQ(o.GridSize, 4);
+}
