@@ -39,9 +39,23 @@ TEST(DesignerWalk, ManagerMovesALampInMainAndTheLivePictureShowsIt)
     EXPECT_EQ(form.timers().isActive(QStringLiteral("Timer4")), polling) << "polling goes on while drawing";
     EXPECT_EQ(form.runtime().mode(), mode);
 
+    // "File" / "Open" with the file chosen
+    struct Chooser : DesignerFileChooser {
+        QString path;
+        QString openDocument(const QString &) override { return path; }
+        QString saveDocument(const QString &, const QString &) override { return path; }
+    } chooser;
+    chooser.path = plant.file("Main.pdc");
+    designer->setFileChooser(&chooser);
+    auto menuItem = [&](const QString &text) {
+        for (QAction *a : designer->findChildren<QAction *>())
+            if (a->text() == text && !a->menu())
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    menuItem(QStringLiteral("Open"))->trigger();
     DesignerSession &s = designer->session();
-    ASSERT_TRUE(s.OpenFile(plant.file("Main.pdc")));
-    designer->pageChanged();
+    ASSERT_EQ(s.DocumentName, plant.file("Main.pdc"));
     TfrView *lamp = nullptr;
     for (const auto &o : s.Doc.Objects)
         if (o->TypeCode == gtYx) {
@@ -64,9 +78,9 @@ TEST(DesignerWalk, ManagerMovesALampInMainAndTheLivePictureShowsIt)
         designer->grab().save(QDir(shots).filePath(QStringLiteral("designer.png")));
     }
 
-    designer->saveDocument();
+    menuItem(QStringLiteral("Save"))->trigger();
     EXPECT_FALSE(s.Modified);
-    designer->reject();
+    menuItem(QStringLiteral("Exit"))->trigger();
     EXPECT_FALSE(designer->isVisible());
     EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.lastText().toStdString();
 
@@ -79,5 +93,6 @@ TEST(DesignerWalk, ManagerMovesALampInMainAndTheLivePictureShowsIt)
     EXPECT_EQ(QPoint(live->Left, live->Top), was + QPoint(24, 16));
     EXPECT_EQ(form.timers().isActive(QStringLiteral("Timer4")), polling);
     EXPECT_EQ(form.runtime().mode(), mode);
+    designer->setFileChooser(nullptr);
     form.shutdown();
 }

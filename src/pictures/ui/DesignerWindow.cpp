@@ -374,11 +374,9 @@ TFormDrawPicture::TFormDrawPicture(const QString &programDir, Prompt &prompt, co
 {
     setObjectName(QStringLiteral("FormDrawPicture"));
     setWindowTitle(QStringLiteral("Draw picture"));
-    if (!files) {
-        m_ownFiles = std::make_unique<DialogFileChooser>(this);
-        files = m_ownFiles.get();
-    }
-    m_session = std::make_unique<DesignerSession>(prompt, *files, programDir);
+    m_ownFiles = std::make_unique<DialogFileChooser>(this);
+    m_files.target = files ? files : m_ownFiles.get();
+    m_session = std::make_unique<DesignerSession>(prompt, m_files, programDir);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // a main window inside the dialog carries the tool bars, the dock and
@@ -412,6 +410,11 @@ TFormDrawPicture::TFormDrawPicture(const QString &programDir, Prompt &prompt, co
 }
 
 TFormDrawPicture::~TFormDrawPicture() = default;
+
+void TFormDrawPicture::setFileChooser(DesignerFileChooser *files)
+{
+    m_files.target = files ? files : m_ownFiles.get();
+}
 
 QWidget *TFormDrawPicture::pageArea() const
 {

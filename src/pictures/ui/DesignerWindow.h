@@ -70,7 +70,8 @@ public:
     QScrollArea *scrollArea() const { return m_scroll; }
     void pageChanged();
 
-    // Choosers the tests replace.
+    // Choosers the tests replace; null files returns to the file dialogs.
+    void setFileChooser(DesignerFileChooser *files);
     void setColorChooser(ColorChooser c) { m_colors = std::move(c); }
     void setPrinterList(std::function<QStringList()> p) { m_printers = std::move(p); }
     // The text editor of Ctrl+Enter (and of objects of class code 40
@@ -132,7 +133,17 @@ private:
     QString m_programDir;
     Prompt &m_prompt;
     const ObjectEditorRegistry &m_editors;
+    // The session asks the chooser set last.
+    struct ForwardingChooser : DesignerFileChooser {
+        DesignerFileChooser *target = nullptr;
+        QString openDocument(const QString &startDir) override { return target->openDocument(startDir); }
+        QString saveDocument(const QString &startDir, const QString &currentName) override
+        {
+            return target->saveDocument(startDir, currentName);
+        }
+    };
     std::unique_ptr<DialogFileChooser> m_ownFiles;
+    ForwardingChooser m_files;
     std::unique_ptr<DesignerSession> m_session;
     DesignerOptions m_options;
     ColorChooser m_colors;
