@@ -210,11 +210,54 @@ TfrView *DesignerSession::Insert(int typeCode, const QRect &rect)
         return nullptr;
     v->ObjectName = UniqueName(v->BaseName, Doc.ObjectPointers());
     v->Left = rect.left(), v->Top = rect.top(), v->Width = rect.width(), v->Height = rect.height();
+    ApplyDefaults(*v, Defaults);
     Selection = {v->ObjectId};
     Doc.Objects.push_back(std::move(v));
     Undo.RecordInsertion({Doc.Objects.back()->ObjectId});
     Modified = true;
     return Doc.Objects.back().get();
+}
+
+bool DesignerSession::SetObjectProperty(int objectId, const QString &property, const QString &text)
+{
+    int position = -1;
+    for (size_t i = 0; i < Doc.Objects.size(); ++i)
+        if (Doc.Objects[i]->ObjectId == objectId)
+            position = int(i);
+    if (position < 0)
+        return false;
+    TfrView &v = *Doc.Objects[size_t(position)];
+    int32_t *field = property == QLatin1String("Left")     ? &v.Left
+                     : property == QLatin1String("Top")    ? &v.Top
+                     : property == QLatin1String("Width")  ? &v.Width
+                     : property == QLatin1String("Height") ? &v.Height
+                                                           : nullptr;
+    if (field) {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        if (!ok || ((field == &v.Width || field == &v.Height) && value < 0))
+            return false;
+        if (*field == value)
+            return true;
+        Undo.Begin({position});
+        *field = value;
+    } else if (property == QLatin1String("ObjectName")) {
+        const QString name = text.trimmed();
+        if (name.isEmpty())
+            return false;
+        if (name == v.ObjectName)
+            return true;
+        for (const auto &o : Doc.Objects)
+            if (o.get() != &v && o->ObjectName.compare(name, Qt::CaseInsensitive) == 0)
+                return false;
+        Undo.Begin({position});
+        v.ObjectName = name;
+    } else {
+        return false;
+    }
+    Undo.Commit();
+    Modified = true;
+    return true;
 }
 
 } // namespace scada

@@ -7,6 +7,7 @@
 
 #include "pictures/DesignerDocument.h"
 #include "pictures/DesignerEditing.h"
+#include "pictures/DesignerTools.h"
 
 #include <QPoint>
 #include <QString>
@@ -40,6 +41,8 @@ public:
     std::set<int> Selection;
     ObjectList Clipboard;
     DesignerUndo Undo{Doc.Objects};
+    // The attributes new objects take; they survive New, Open and Reset.
+    DesignerDefaults Defaults;
 
     // Each returns whether it happened (false when the user cancelled or a
     // save failed).
@@ -62,8 +65,28 @@ public:
     // topLeft and appends copies of them (instruments excepted) as the new
     // selection.
     void Paste(QPoint topLeft);
-    // Adds an object made by the factory at rect as the only selection.
+    // Adds an object made by the factory at rect, with the defaults for new
+    // objects, as the only selection.
     TfrView *Insert(int typeCode, const QRect &rect);
+    // Sets ObjectName, Left, Top, Width or Height of the object with the given
+    // identifier from typed text (recorded for undo). False, and nothing
+    // changed, for another property, a value that is not a whole number, or
+    // a name that is empty or taken by another object.
+    bool SetObjectProperty(int objectId, const QString &property, const QString &text);
+    // Records the change fn makes to the selected objects for undo and sets
+    // the modified flag; nothing when nothing is selected or fn returns false.
+    template <class Fn> bool ChangeSelection(Fn fn)
+    {
+        const std::vector<int> positions = SelectedPositions();
+        if (positions.empty())
+            return false;
+        Undo.Begin(positions);
+        if (!fn(SelectedObjects()))
+            return false;
+        Undo.Commit();
+        Modified = true;
+        return true;
+    }
     void MarkChanged() { Modified = true; }
     bool WasSaved() const { return m_savedOnce; }
     // Resets for a new showing of the designer.
