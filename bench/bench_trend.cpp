@@ -44,7 +44,7 @@ struct Month {
         for (int d = 0; d < kDays; ++d) {
             const QDate day = kFirst.addDays(d);
             const QString table = StripDbSuffix(DailyTableName(3, day));
-            db->createTableLike(DailyTemplateTable(3), table);
+            CreateDailyTable(*db, 3, table);
             QSqlQuery q(db->connection());
             q.prepare(
                 QStringLiteral("INSERT INTO \"%1\" VALUES (?, 'North', 'U1', 'Level', ?, ?, ?, 0, NULL)").arg(table));

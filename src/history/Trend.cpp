@@ -1,10 +1,12 @@
 #include "history/Trend.h"
 
+#include "common/Errors.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/StoreSetup.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 
@@ -36,6 +38,118 @@ void merge(TrendBucket &into, const TrendBucket &b)
 
 } // namespace
 
+namespace {
+
+QString TimeText(qint64 secs)
+{
+    return QTime(0, 0).addSecs(int(secs)).toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Tables made by the recorder carry an index by point and time.
+bool HasPenIndex(Database &db, const QString &table)
+{
+    return db
+        .exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"),
+              {table + QStringLiteral("_Pen")})
+        .next();
+}
+
+QSqlQuery Prepared(Database &db, const QString &sql)
+{
+    QSqlQuery q(db.connection());
+    if (!q.prepare(sql))
+        throw EDBEngineError(q.lastError().text() + QStringLiteral(" in ") + sql);
+    return q;
+}
+
+void Run(QSqlQuery &q, const QVariantList &args)
+{
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(i, args[i]);
+    if (!q.exec())
+        throw EDBEngineError(q.lastError().text() + QStringLiteral(" in ") + q.lastQuery());
+}
+
+// The samples of one day between loSec and hiSec (seconds of the day,
+// inclusive) into buckets; dayMs is the day's midnight from the range's start.
+//
+// With the index by point and time each bucket is two seeks and a range of
+// the index: a month of samples costs a fraction of a second and no sort.
+// Without it (older or copied tables) the day is read once and grouped.
+// Buckets shorter than half a minute hold few samples: there one grouped
+// read beats a thousand small ones.
+void ReadDay(Database &db, const QString &table, const TrendPen &pen, qint64 dayMs, qint64 loSec, qint64 hiSec,
+             double bucketMs, QHash<qint64, TrendBucket> &today)
+{
+    const QString where = QStringLiteral(
+        "\"FtuName\" = ? AND \"PointName\" = ? AND \"Value\" IS NOT NULL AND \"Shijian\" BETWEEN ? AND ?");
+    auto bucketOf = [&](qint64 sec) { return qint64(std::floor((dayMs + sec * 1000.0) / bucketMs)); };
+    auto put = [&](qint64 idx, TrendBucket b, const QString &lastTime) {
+        const QTime at = QTime::fromString(lastTime, QStringLiteral("HH:mm:ss"));
+        b.lastMs = dayMs + (at.isValid() ? at.msecsSinceStartOfDay() : 0);
+        today.insert(idx, b);
+    };
+    if (bucketMs >= 30000 && HasPenIndex(db, table)) {
+        QSqlQuery range = Prepared(
+            db,
+            QStringLiteral("SELECT MIN(\"Value\"), MAX(\"Value\"), COUNT(*) FROM \"%1\" WHERE %2").arg(table, where));
+        // The latest record at the bucket's latest time: two seeks.
+        QSqlQuery latest =
+            Prepared(db, QStringLiteral(
+                             "SELECT \"Value\", \"Shijian\" FROM \"%1\" WHERE rowid = (SELECT MAX(rowid) FROM \"%1\" "
+                             "WHERE \"FtuName\" = ? AND \"PointName\" = ? AND \"Value\" IS NOT NULL AND \"Shijian\" = "
+                             "(SELECT MAX(\"Shijian\") FROM \"%1\" WHERE %2))")
+                             .arg(table, where));
+        for (qint64 k = bucketOf(loSec), last = bucketOf(hiSec); k <= last; ++k) {
+            // The seconds s of bucket k: k * bucketMs <= dayMs + s * 1000 < (k + 1) * bucketMs.
+            const qint64 lo = std::max(loSec, qint64(std::ceil((k * bucketMs - dayMs) / 1000.0)));
+            const qint64 hi = std::min(hiSec, qint64(std::ceil(((k + 1) * bucketMs - dayMs) / 1000.0)) - 1);
+            if (lo > hi)
+                continue;
+            const QVariantList args{pen.unit, pen.point, TimeText(lo), TimeText(hi)};
+            Run(range, args);
+            if (!range.next() || range.value(2).toInt() == 0)
+                continue;
+            TrendBucket b;
+            b.min = range.value(0).toDouble();
+            b.max = range.value(1).toDouble();
+            b.count = range.value(2).toInt();
+            range.finish();
+            Run(latest, QVariantList{pen.unit, pen.point} + args);
+            QString lastTime;
+            if (latest.next()) {
+                b.last = latest.value(0).toDouble();
+                lastTime = latest.value(1).toString();
+            }
+            latest.finish();
+            put(k, b, lastTime);
+        }
+        return;
+    }
+    // One pass: minimum, maximum, count and the latest record (by time, then
+    // by row) per bucket, then that record's value and time by its row.
+    const QString secs = QString::fromLatin1(kSecondsExpr);
+    const QString bucketExpr =
+        QStringLiteral("CAST((%1 + %2 * 1000.0) / %3 AS INTEGER)").arg(dayMs).arg(secs).arg(bucketMs, 0, 'f', 3);
+    QSqlQuery q = Prepared(db, QStringLiteral("SELECT g.b, g.lo, g.hi, g.n, t.\"Value\", t.\"Shijian\" FROM "
+                                              "(SELECT %1 AS b, MIN(\"Value\") AS lo, MAX(\"Value\") AS hi, "
+                                              "COUNT(*) AS n, MAX(%2 * 4294967296 + rowid) % 4294967296 AS latest "
+                                              "FROM \"%3\" WHERE %4 GROUP BY b) AS g "
+                                              "JOIN \"%3\" AS t ON t.rowid = g.latest")
+                                   .arg(bucketExpr, secs, table, where));
+    Run(q, {pen.unit, pen.point, TimeText(loSec), TimeText(hiSec)});
+    while (q.next()) {
+        TrendBucket b;
+        b.min = q.value(1).toDouble();
+        b.max = q.value(2).toDouble();
+        b.count = q.value(3).toInt();
+        b.last = q.value(4).toDouble();
+        put(q.value(0).toLongLong(), b, q.value(5).toString());
+    }
+}
+
+} // namespace
+
 QList<TrendBucket> TrendQuery::Read(Database &db, const TrendPen &pen, const QDateTime &from, const QDateTime &to,
                                     int buckets)
 {
@@ -54,49 +168,13 @@ QList<TrendBucket> TrendQuery::Read(Database &db, const TrendPen &pen, const QDa
         const qint64 dayMs = QDateTime(day, QTime(0, 0), from.timeZone()).toMSecsSinceEpoch() - fromMs;
         const qint64 loSec = day == from.date() ? from.time().msecsSinceStartOfDay() / 1000 : 0;
         const qint64 hiSec = day == to.date() ? to.time().msecsSinceStartOfDay() / 1000 : 86399;
-        // Two passes over the day: the minimum and maximum per bucket, then
-        // the last sample per bucket (the bare column beside one MAX() comes
-        // from the row holding the maximum).
-        const QString secs = QString::fromLatin1(kSecondsExpr);
-        const QString bucketExpr =
-            QStringLiteral("CAST((%1 + %2 * 1000.0) / %3 AS INTEGER)").arg(dayMs).arg(secs).arg(bucketMs, 0, 'f', 3);
-        // Times are stored as zero-padded "hh:mm:ss": compared as text.
-        const QString where = QStringLiteral(
-            "\"FtuName\" = ? AND \"PointName\" = ? AND \"Value\" IS NOT NULL AND \"Shijian\" BETWEEN ? AND ?");
-        const QString minMax = QStringLiteral("SELECT %1 AS b, MIN(\"Value\"), MAX(\"Value\"), COUNT(*) FROM \"%2\" "
-                                              "WHERE %3 GROUP BY b")
-                                   .arg(bucketExpr, table, where);
-        const QString lasts = QStringLiteral("SELECT %1 AS b, MAX(%2 * 1000000 + \"Index\"), \"Value\", %2 FROM \"%3\" "
-                                             "WHERE %4 GROUP BY b")
-                                  .arg(bucketExpr, secs, table, where);
-        const QVariantList args{pen.unit, pen.point,
-                                QTime(0, 0).addSecs(int(loSec)).toString(QStringLiteral("HH:mm:ss")),
-                                QTime(0, 0).addSecs(int(hiSec)).toString(QStringLiteral("HH:mm:ss"))};
         QHash<qint64, TrendBucket> today;
-        {
-            QSqlQuery q = db.exec(minMax, args);
-            while (q.next()) {
-                TrendBucket b;
-                const qint64 idx = q.value(0).toLongLong();
-                b.startMs = fromMs + qint64(std::llround(idx * bucketMs));
-                b.min = q.value(1).toDouble();
-                b.max = q.value(2).toDouble();
-                b.count = q.value(3).toInt();
-                today.insert(idx, b);
-            }
-        }
-        {
-            QSqlQuery q = db.exec(lasts, args);
-            while (q.next()) {
-                auto it = today.find(q.value(0).toLongLong());
-                if (it == today.end())
-                    continue;
-                it->last = q.value(2).toDouble();
-                it->lastMs = fromMs + dayMs + q.value(3).toLongLong() * 1000;
-            }
-        }
-        for (auto it = today.cbegin(); it != today.cend(); ++it)
+        ReadDay(db, table, pen, dayMs, loSec, hiSec, bucketMs, today);
+        for (auto it = today.begin(); it != today.end(); ++it) {
+            it->startMs = fromMs + qint64(std::llround(it.key() * bucketMs));
+            it->lastMs += fromMs;
             merge(byIndex[it.key()], it.value());
+        }
     }
     QList<qint64> keys = byIndex.keys();
     std::sort(keys.begin(), keys.end());

@@ -110,6 +110,18 @@ bool DailyTables::EnsureDailyTable(int kind)
     return EnsureDailyTable(kind, m_clock.now().date());
 }
 
+void CreateDailyTable(Database &db, int kind, const QString &name)
+{
+    const QString table = StripDbSuffix(name);
+    db.createTableLike(DailyTemplateTable(kind), table);
+    // Trends read one point's samples over a time range: an index by point
+    // and time, holding the value, spares them a scan of the whole day.
+    if (kind == 3)
+        db.exec(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"FtuName\", \"PointName\", \"Shijian\", \"Value\")")
+                .arg(QuoteIdentifier(table + QStringLiteral("_Pen")), QuoteIdentifier(table)));
+}
+
 bool DailyTables::EnsureDailyTable(int kind, const QDate &day)
 {
     if (kind < 0 || kind > 3)
@@ -131,7 +143,7 @@ bool DailyTables::EnsureDailyTable(int kind, const QDate &day)
         return false;
     }
     if (!m_db.hasTable(name)) {
-        m_db.createTableLike(tmpl, name);
+        CreateDailyTable(m_db, kind, name);
         // Only this table came: what was known before still holds.
         m_knownGeneration = m_db.schemaGeneration();
     }

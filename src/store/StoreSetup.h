@@ -50,6 +50,10 @@ QString DailyTableName(int kind, const QDate &date);
 QString DailyTemplateTable(int kind);
 
 // Daily tables, working copies and range listing over one database.
+// Creates a daily table of a kind (0..3) with its template's layout; the
+// analog history tables also get their index by point and time.
+void CreateDailyTable(Database &db, int kind, const QString &name);
+
 class DailyTables {
 public:
     DailyTables(Database &db, Prompt &prompt, const Clock &clock);

@@ -33,6 +33,8 @@ TEST(MainFormAlarms, AGeneralUserAcknowledgesALoggedOutStationCannot)
     u.yx[0].name = "Breaker0";
     u.yx[0].alarmEnabled = true;
     u.yx[0].videoTrigger = 2;
+    u.yx[2].name = "Breaker2";
+    u.yx[2].alarmEnabled = true;
     form.runtime().InstallPointModel(test::OneStationPlant("Works", "COM1", {u}));
     const QDate today = QDate::currentDate();
     const QString table = StripDbSuffix(DailyTableName(1, today));
@@ -74,9 +76,22 @@ TEST(MainFormAlarms, AGeneralUserAcknowledgesALoggedOutStationCannot)
     EXPECT_EQ(form.alarms()->shown()[0].ackUser, "ann");
     EXPECT_EQ(list->topLevelItem(0)->text(5), "ann");
 
+    // a new alarm stands above the acknowledged one, unacknowledged
+    form.alarms()->AddEvent(table, 9, "Pump", "Breaker2", "from Off to On", today, QTime(8, 5), 1);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "Breaker2");
+    EXPECT_TRUE(list->topLevelItem(0)->text(5).isEmpty());
+    EXPECT_EQ(list->topLevelItem(1)->text(5), "ann");
+    EXPECT_EQ(panel->text(), "Alarms: 1  User: ann");
+    if (const QString dir = qEnvironmentVariable("SCADA_SCREENSHOTS"); !dir.isEmpty()) {
+        form.resize(1024, 700);
+        form.show();
+        form.grab().save(dir + "/alarms.png");
+    }
+
     // after logout the user is gone from the panel and from acknowledging
     form.action("UserLogoutCmd")->setEnabled(true);
     form.action("UserLogoutCmd")->trigger();
     EXPECT_TRUE(form.currentUserName().isEmpty());
-    EXPECT_EQ(panel->text(), "Alarms: 0  User: none");
+    EXPECT_EQ(panel->text(), "Alarms: 1  User: none");
 }

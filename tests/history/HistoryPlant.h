@@ -31,6 +31,10 @@ struct HistoryPlant {
     FakePrompt prompt;
     Database db{dir.path()};
 
+    // Analog tables made as the recorder makes them (with the index by point
+    // and time) or bare, as older or copied tables are.
+    bool recorderYcTables = true;
+
     HistoryPlant() { EXPECT_TRUE(CreateDataBase(db, prompt)); }
 
     // Creates the day's YX table when missing and appends the event.
@@ -56,8 +60,12 @@ struct HistoryPlant {
                    const QString &time, double value, int sjType = 0)
     {
         const QString t = StripDbSuffix(DailyTableName(3, day));
-        if (!db.hasTable(t))
-            db.createTableLike(QStringLiteral("YcDataTable"), t);
+        if (!db.hasTable(t)) {
+            if (recorderYcTables)
+                CreateDailyTable(db, 3, t);
+            else
+                db.createTableLike(QStringLiteral("YcDataTable"), t);
+        }
         db.insert(t, {{"Index", index},
                       {"Station", station},
                       {"FtuName", unit},

@@ -8,9 +8,14 @@
 using namespace scada;
 using namespace scada::test;
 
-TEST(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
+// Tables made by the recorder carry an index by point and time; older and
+// copied tables do not. The buckets are the same either way.
+class Trend : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
 {
     HistoryPlant p;
+    p.recorderYcTables = GetParam();
     const QDate d1(2024, 3, 1), d2 = d1.addDays(1), d4 = d1.addDays(3);
     int i = 0;
     // day 1, 23:00-23:59: two buckets of the range below
@@ -21,8 +26,12 @@ TEST(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
     p.addSample(++i, "North", "U2", "Level", d1, "23:25:00", 100); // another unit
     p.addSample(++i, "North", "U1", "Level", d1, "23:45:00", 1);
     // day 2, 00:15: the range's second half continues over midnight
-    p.addSample(1, "North", "U1", "Level", d2, "00:15:00", 3);
-    p.addSample(2, "North", "U1", "Level", d2, "01:30:00", 50); // after the range
+    p.addSample(3, "North", "U1", "Level", d2, "00:15:00", 3);
+    p.addSample(4, "North", "U1", "Level", d2, "01:30:00", 50); // after the range
+    // recorded after a clock was set back: earlier, so not the bucket's last
+    p.addSample(5, "North", "U1", "Level", d2, "00:05:00", 4);
+    // a second record of the same second: the later record is the last
+    p.addSample(6, "North", "U1", "Level", d2, "00:15:00", 3.5);
     // day 3 has no table; day 4 lies outside
 
     const TrendPen pen{"U1", "Level", "m"};
@@ -36,9 +45,11 @@ TEST(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
     EXPECT_EQ(b[0].last, 1);
     EXPECT_EQ(b[0].lastMs, QDateTime(d1, QTime(23, 45)).toMSecsSinceEpoch());
     EXPECT_EQ(b[1].startMs, QDateTime(d2, QTime(0, 0)).toMSecsSinceEpoch());
-    EXPECT_EQ(b[1].count, 1);
+    EXPECT_EQ(b[1].count, 3);
     EXPECT_EQ(b[1].min, 3);
-    EXPECT_EQ(b[1].max, 3);
+    EXPECT_EQ(b[1].max, 4);
+    EXPECT_EQ(b[1].last, 3.5);
+    EXPECT_EQ(b[1].lastMs, QDateTime(d2, QTime(0, 15)).toMSecsSinceEpoch());
 
     // a range over days without tables, and nonsense ranges, give nothing
     EXPECT_TRUE(TrendQuery::Read(p.db, pen, QDateTime(d4, QTime(0, 0)), QDateTime(d4, QTime(5, 0)), 10).isEmpty());
@@ -47,8 +58,9 @@ TEST(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
 
     // many buckets: every sample in the range in its own column
     const auto fine = TrendQuery::Read(p.db, pen, from, to, 1200);
-    ASSERT_EQ(fine.size(), 5);
-    EXPECT_EQ(fine.last().max, 3);
+    ASSERT_EQ(fine.size(), 6);
+    EXPECT_EQ(fine.last().max, 3.5);
+    EXPECT_EQ(fine.last().last, 3.5);
 
     // CSV export in time order with a header
     const QString csv = TrendQuery::ToCsv({pen}, {b});
@@ -56,3 +68,6 @@ TEST(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
     EXPECT_TRUE(csv.contains("2024-03-01 23:00:00.000,U1/Level,1,9,1\n")) << csv.toStdString();
     EXPECT_EQ(csv.count('\n'), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, Trend, ::testing::Values(true, false),
+                         [](const auto &info) { return info.param ? "Indexed" : "Bare"; });

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -64,4 +65,33 @@ TEST(TrendWindow, LastHourByDefaultZoomPanAndExport)
     EXPECT_FALSE(QImage(out.file("t.png")).isNull());
     EXPECT_FALSE(w.exportCsv(out.file("missing/dir/t.csv")));
     EXPECT_FALSE(w.findChild<QLabel *>("TrendError")->text().isEmpty());
+}
+
+TEST(TrendWindow, ADayOfTwoPensOnTwoAxes)
+{
+    HistoryPlant p;
+    const QDate day(2024, 3, 1);
+    ManualScheduler clock(QDateTime(day.addDays(1), QTime(8, 0)));
+    p.db.begin();
+    for (int m = 0; m < 1440; ++m) {
+        const QString at = QTime(0, 0).addSecs(m * 60).toString("HH:mm:ss");
+        p.addSample(2 * m + 1, "North", "U1", "Level", day, at, 5 + 3 * std::sin(m / 229.0));
+        p.addSample(2 * m + 2, "North", "U1", "Flow", day, at, 120 + m / 12.0);
+    }
+    p.db.commit();
+    TFormTrend w(p.db, clock, {{"U1", "Level", "m"}, {"U1", "Flow", "m3/h"}});
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 600);
+    w.show();
+    w.setRange(QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)));
+    ASSERT_EQ(w.series().size(), 2);
+    for (const auto &pen : w.series()) {
+        int samples = 0;
+        for (const TrendBucket &b : pen)
+            samples += b.count;
+        EXPECT_EQ(samples, 1440) << "every sample of the day in some bucket";
+    }
+    EXPECT_EQ(w.series()[1].last().last, 120 + 1439 / 12.0);
+    if (const QString dir = qEnvironmentVariable("SCADA_SCREENSHOTS"); !dir.isEmpty())
+        w.grab().save(dir + "/trend-day.png");
 }

@@ -286,6 +286,9 @@ void TFormTrend::setRange(const QDateTime &from, const QDateTime &to)
         return;
     m_from = from;
     m_to = to;
+    // A range that ends before now stays where it was put.
+    if (to < m_clock.now())
+        m_live = false;
     Reload();
 }
 
