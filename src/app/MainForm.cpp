@@ -13,6 +13,7 @@
 #include "history/ExceptionLog.h"
 #include "history/Trend.h"
 #include "history/ui/HistoryWindows.h"
+#include "history/ui/ReportDesigner.h"
 #include "history/ui/TrendWindow.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
@@ -620,6 +621,11 @@ void TMainForm::connectHistoryWindows()
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
     m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
+    // An empty report in the designer, which may save it and change its data.
+    m_commands->connectCommand(QStringLiteral("ReportCreateCmd"), this, [this] {
+        OpenReportDesigner(this, *m_plant->db, m_prompt, m_programDir, DialogReportDesignerChoosers(), QString(),
+                           QStringLiteral("Report Designer"), true, true);
+    });
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {
         const PictureSelection &sel = m_pictureRuntime->Selection();
         const PointModel &model = m_plant->runtime->model();

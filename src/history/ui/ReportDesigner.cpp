@@ -42,15 +42,16 @@ namespace {
 constexpr int kUndoSteps = 200;
 
 // Bands in the order they print (and are drawn).
-const ReportBand::Kind kBandOrder[] = {ReportBand::Title,       ReportBand::Header,  ReportBand::GroupHeader,
-                                       ReportBand::Detail,      ReportBand::GroupFooter, ReportBand::Summary,
+const ReportBand::Kind kBandOrder[] = {ReportBand::Title,  ReportBand::Header,      ReportBand::GroupHeader,
+                                       ReportBand::Detail, ReportBand::GroupFooter, ReportBand::Summary,
                                        ReportBand::Footer};
 const char *const kBandCaptions[] = {"Title", "Header", "Detail", "Footer", "Group Header", "Group Footer", "Summary"};
 const char *const kBandObjectNames[] = {"bandTitle",       "bandHeader",      "bandDetail", "bandFooter",
                                         "bandGroupHeader", "bandGroupFooter", "bandSummary"};
-const char *const kElementCaptions[] = {"Label", "DB Text",  "Date and time", "Page number",     "Line",
-                                        "Filled rectangle", "Frame", "Memo",  "Rich Text", "Calculation",
-                                        "Image",            "Shape", "System Variable",    "Variable", "Region"};
+const char *const kElementCaptions[] = {
+    "Label",           "DB Text",  "Date and time", "Page number", "Line",  "Filled rectangle",
+    "Frame",           "Memo",     "Rich Text",     "Calculation", "Image", "Shape",
+    "System Variable", "Variable", "Region"};
 const char *const kOperators[] = {"=", "<>", "<", "<=", ">", ">=", "like"};
 
 int bandRank(ReportBand::Kind kind)
@@ -126,11 +127,9 @@ QComboBox *comboOf(const QStringList &items, const QString &current)
 ReportDesignerChoosers DialogReportDesignerChoosers()
 {
     auto open = [](QWidget *parent, const QString &dir, ReportDesignerChoosers::Done done, bool save) {
-        auto *dialog = new QFileDialog(parent, save ? QStringLiteral("Save the report layout as")
-                                                    : QStringLiteral("Open a picture"),
-                                       dir,
-                                       save ? QStringLiteral("Report File (*.rtm)")
-                                            : QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        auto *dialog = new QFileDialog(
+            parent, save ? QStringLiteral("Save the report layout as") : QStringLiteral("Open a picture"), dir,
+            save ? QStringLiteral("Report File (*.rtm)") : QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
         dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (save)
@@ -412,8 +411,8 @@ ReportDataSettings ReportDataDialog::settings() const
 
 // --- the designer ------------------------------------------------------------
 
-ReportDesigner::ReportDesigner(Database &db, Prompt &prompt, const QString &programDir,
-                               ReportDesignerChoosers choosers, QWidget *parent)
+ReportDesigner::ReportDesigner(Database &db, Prompt &prompt, const QString &programDir, ReportDesignerChoosers choosers,
+                               QWidget *parent)
     : QMainWindow(parent), m_db(db), m_prompt(prompt), m_programDir(programDir), m_choosers(std::move(choosers))
 {
     setObjectName(QStringLiteral("ppDesigner1"));
@@ -648,7 +647,8 @@ void ReportDesigner::refreshProperties()
     show(m_propCalc, onElement && e.kind == ReportElement::Calc);
     show(m_propDecimals, onElement && e.kind == ReportElement::Calc);
     show(m_propShape, onElement && e.kind == ReportElement::Shape);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_propFont, m_propFontSize, m_propBold, m_propItalic, m_propAlign})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_propFont, m_propFontSize, m_propBold, m_propItalic, m_propAlign})
         show(w, onElement && hasFont(e));
     show(m_propFill, onElement && hasFill(e));
     show(m_propImage, onElement && e.kind == ReportElement::Image);
@@ -935,8 +935,8 @@ void ReportDesigner::deleteSelected()
 
 void ReportDesigner::moveElementToBand(int band, int element, int toBand, const QRectF &rect)
 {
-    if (band < 0 || band >= m_layout.bands.size() || toBand < 0 || toBand >= m_layout.bands.size() ||
-        element < 0 || element >= m_layout.bands[band].elements.size())
+    if (band < 0 || band >= m_layout.bands.size() || toBand < 0 || toBand >= m_layout.bands.size() || element < 0 ||
+        element >= m_layout.bands[band].elements.size())
         return;
     ReportElement e = m_layout.bands[band].elements.takeAt(element);
     e.rect = rect;
@@ -987,8 +987,8 @@ void ReportDesigner::saveAs()
 {
     if (!m_choosers.saveLayoutFile)
         return;
-    const QString dir = m_file.isEmpty() ? QDir(m_programDir).filePath(QStringLiteral("Report"))
-                                         : QFileInfo(m_file).absolutePath();
+    const QString dir =
+        m_file.isEmpty() ? QDir(m_programDir).filePath(QStringLiteral("Report")) : QFileInfo(m_file).absolutePath();
     QPointer<ReportDesigner> self(this);
     m_choosers.saveLayoutFile(this, dir, [self](const QString &chosen) {
         if (!self || chosen.isEmpty())

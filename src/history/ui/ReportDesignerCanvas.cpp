@@ -2,6 +2,7 @@
 
 #include "history/ui/ReportDesigner.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -280,7 +281,9 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent *e)
         const QRectF area = bandRect(b);
         const QPointF mm((px.x() - area.left()) / m_scale, (px.y() - area.top()) / m_scale);
         const QPointF at(std::round(std::max(0.0, mm.x()) * 2) / 2, std::round(std::max(0.0, mm.y()) * 2) / 2);
-        m_designer->insertElement(b, NewPaletteElement(ReportPalette()[m_designer->tool()], at));
+        const ReportPaletteEntry &entry = ReportPalette()[m_designer->tool()];
+        m_designer->insertElement(
+            b, NewPaletteElement(entry, at, entry.dataBound ? m_designer->availableFields().value(0) : QString()));
         return;
     }
     for (int b = 0; b < l.bands.size(); ++b) {
@@ -338,6 +341,41 @@ void ReportDesignCanvas::mouseMoveEvent(QMouseEvent *e)
         }
     }
     m_designer->edited();
+}
+
+void ReportDesignCanvas::keyPressEvent(QKeyEvent *e)
+{
+    const int b = m_designer->selectedBand(), el = m_designer->selectedElement();
+    if (e->key() == Qt::Key_Delete) {
+        m_designer->deleteSelected();
+        return;
+    }
+    // The arrow keys nudge the selected element by half a millimetre.
+    QPointF step;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        step = QPointF(-0.5, 0);
+        break;
+    case Qt::Key_Right:
+        step = QPointF(0.5, 0);
+        break;
+    case Qt::Key_Up:
+        step = QPointF(0, -0.5);
+        break;
+    case Qt::Key_Down:
+        step = QPointF(0, 0.5);
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const ReportLayout &l = m_designer->layout();
+    if (b < 0 || b >= l.bands.size() || el < 0 || el >= l.bands[b].elements.size())
+        return;
+    ReportElement moved = l.bands[b].elements[el];
+    moved.rect.translate(step);
+    moved.rect.moveTo(std::max(0.0, moved.rect.x()), std::max(0.0, moved.rect.y()));
+    m_designer->changeElement(b, el, moved, QStringLiteral("nudge:%1:%2").arg(b).arg(el));
 }
 
 void ReportDesignCanvas::mouseReleaseEvent(QMouseEvent *e)
