@@ -320,6 +320,49 @@ TEST(ReportDesigner, SaveFailureIsReportedAndTheLayoutStaysModified)
     EXPECT_TRUE(p.designer.fileName().isEmpty());
 }
 
+TEST(ReportDesigner, ClosingWithChangesAsksWhetherToSave)
+{
+    const struct {
+        PromptAnswer answer;
+        bool closed;
+        bool written;
+    } cases[] = {
+        {PromptAnswer::Cancel, false, false},
+        {PromptAnswer::No, true, false},
+        {PromptAnswer::Yes, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        HistoryPlant plant;
+        const QString file = plant.dir.file("r.rtm");
+        SaveReportLayout(YxReport(), file);
+        const QByteArray before = plant.dir.read("r.rtm");
+        ScriptedChoosers choosers;
+        QWidget parent;
+        QPointer<ReportDesigner> d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(),
+                                                        choosers.get(), file, "x", true, true);
+        ASSERT_TRUE(d);
+        d->close(); // unchanged: closes without a question
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(d.isNull());
+        EXPECT_TRUE(plant.prompt.shown.isEmpty());
+
+        d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), file, "x", true,
+                               true);
+        d->insertElement(0, NewPaletteElement(ReportPalette()[0], QPointF(1, 1)));
+        const ReportLayout edited = d->layout();
+        plant.prompt.queue(c.answer);
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(plant.prompt.texts(), QStringList{"Save changes to the report?"});
+        EXPECT_EQ(d.isNull(), c.closed);
+        if (c.written)
+            EXPECT_EQ(LoadReportLayout(file), edited);
+        else
+            EXPECT_EQ(plant.dir.read("r.rtm"), before);
+    }
+}
+
 struct QueryPlant : HistoryPlant {
     ManualScheduler clock{QDateTime(QDate(2024, 3, 12), QTime(8, 0, 0))};
     ScriptedChoosers choosers;

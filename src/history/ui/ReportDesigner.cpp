@@ -429,10 +429,13 @@ ReportDesigner::ReportDesigner(Database &db, Prompt &prompt, const QString &prog
     panelScroll->setWidget(findChild<QWidget *>(QStringLiteral("PropertyPanel")));
     split->addWidget(panelScroll);
     split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    panelScroll->setMaximumWidth(340);
     setCentralWidget(split);
     buildActions();
     newReport();
     m_modified = false;
+    resize(1100, 800); // where no window manager maximizes it
 }
 
 ReportDesigner::~ReportDesigner() = default;
