@@ -155,6 +155,9 @@ TEST(ReportDesigner, EveryElementKindAndTheDataSettingsSaveAndReloadEqual)
     p.place("Image", ReportBand::Header, QPointF(100, 1));
     child<QPushButton>(&p.designer, "propImage")->click();
     EXPECT_FALSE(p.selected().image.isEmpty());
+    p.place("SystemVariable", ReportBand::Footer, QPointF(150, 1));
+    child<QComboBox>(&p.designer, "propSystemVar")->setCurrentText("pagecount");
+    EXPECT_EQ(p.selected().text, "pagecount");
 
     p.choosers.saveAs = p.dir.file("mine");            // no suffix: .rtm is added
     child<QAction>(&p.designer, "actSave")->trigger(); // no file yet: Save asks where
@@ -226,6 +229,14 @@ TEST(ReportDesigner, MouseMovesResizesAndDeletesAndUndoStepsBack)
     EXPECT_TRUE(p.designer.layout().bands[detail].elements.isEmpty());
     EXPECT_FALSE(p.designer.canUndo());
     EXPECT_FALSE(child<QAction>(&p.designer, "actUndo")->isEnabled());
+
+    // Dragging a band's bar changes its height.
+    const double height = p.designer.layout().bands[detail].height;
+    const QPoint bar = p.canvas->barRect(detail).center().toPoint();
+    drag(p.canvas, bar, bar + QPoint(0, qRound(5 * p.canvas->scale())));
+    EXPECT_NEAR(p.designer.layout().bands[detail].height, height + 5, 0.3);
+    p.designer.undo();
+    EXPECT_EQ(p.designer.layout().bands[detail].height, height);
 
     // A click on an empty place selects the band; a plain click records no step.
     click(p.canvas, p.canvas->pixelAt(detail, QPointF(50, 2)));

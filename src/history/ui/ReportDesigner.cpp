@@ -69,7 +69,6 @@ bool hasText(const ReportElement &e)
     case ReportElement::Memo:
     case ReportElement::RichText:
     case ReportElement::Image:
-    case ReportElement::SystemVar:
     case ReportElement::Variable:
         return true;
     default:
@@ -549,6 +548,8 @@ void ReportDesigner::buildPropertyPanel()
                                     QStringLiteral("Max"), QStringLiteral("Avg"), QStringLiteral("Running sum")});
     m_propShape = combo("propShape",
                         {QStringLiteral("Rectangle"), QStringLiteral("Rounded rectangle"), QStringLiteral("Ellipse")});
+    m_propSystemVar = combo("propSystemVar", {QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("page"),
+                                              QStringLiteral("pagecount")});
     m_propAlign = combo("propAlign", {QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")});
     m_propDecimals = new QSpinBox(panel);
     m_propDecimals->setObjectName(QStringLiteral("propDecimals"));
@@ -584,6 +585,7 @@ void ReportDesigner::buildPropertyPanel()
     m_form->addRow(QStringLiteral("Height:"), m_propHeight);
     m_form->addRow(QStringLiteral("Text:"), m_propText);
     m_form->addRow(QStringLiteral("Field:"), m_propField);
+    m_form->addRow(QStringLiteral("Variable:"), m_propSystemVar);
     m_form->addRow(QStringLiteral("Calculation:"), m_propCalc);
     m_form->addRow(QStringLiteral("Decimals:"), m_propDecimals);
     m_form->addRow(QStringLiteral("Shape:"), m_propShape);
@@ -605,6 +607,8 @@ void ReportDesigner::buildPropertyPanel()
         connect(s, &QDoubleSpinBox::valueChanged, this, [this, s] { applyProperty(s->objectName()); });
     connect(m_propText, &QPlainTextEdit::textChanged, this, [this] { applyProperty(QStringLiteral("propText")); });
     connect(m_propField, &QComboBox::currentTextChanged, this, [this] { applyProperty(QStringLiteral("propField")); });
+    connect(m_propSystemVar, &QComboBox::currentTextChanged, this,
+            [this] { applyProperty(QStringLiteral("propSystemVar")); });
     for (QComboBox *c : {m_propCalc, m_propShape, m_propAlign})
         connect(c, &QComboBox::currentIndexChanged, this, [this, c] { applyProperty(c->objectName()); });
     connect(m_propDecimals, &QSpinBox::valueChanged, this, [this] { applyProperty(QStringLiteral("propDecimals")); });
@@ -647,6 +651,7 @@ void ReportDesigner::refreshProperties()
         show(w, onElement);
     show(m_propText, onElement && hasText(e));
     show(m_propField, onElement && hasField(e));
+    show(m_propSystemVar, onElement && e.kind == ReportElement::SystemVar);
     show(m_propCalc, onElement && e.kind == ReportElement::Calc);
     show(m_propDecimals, onElement && e.kind == ReportElement::Calc);
     show(m_propShape, onElement && e.kind == ReportElement::Shape);
@@ -669,6 +674,11 @@ void ReportDesigner::refreshProperties()
         m_propField->clear();
         m_propField->addItems(availableFields());
         m_propField->setCurrentText(e.kind == ReportElement::Field ? e.text : e.field);
+        if (e.kind == ReportElement::SystemVar) {
+            if (m_propSystemVar->findText(e.text) < 0)
+                m_propSystemVar->addItem(e.text); // kept as the layout has it
+            m_propSystemVar->setCurrentText(e.text);
+        }
         m_propCalc->setCurrentIndex(int(e.calc));
         m_propDecimals->setValue(e.decimals);
         m_propShape->setCurrentIndex(int(e.shape));
@@ -714,6 +724,8 @@ void ReportDesigner::applyProperty(const QString &tag)
     e.rect = QRectF(m_propLeft->value(), m_propTop->value(), m_propWidth->value(), m_propHeight->value());
     if (hasText(e))
         e.text = m_propText->toPlainText();
+    if (e.kind == ReportElement::SystemVar)
+        e.text = m_propSystemVar->currentText();
     if (e.kind == ReportElement::Field)
         e.text = m_propField->currentText();
     else if (hasField(e))

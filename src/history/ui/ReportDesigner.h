@@ -199,7 +199,7 @@ private:
     QLabel *m_propKind;
     QDoubleSpinBox *m_propLeft, *m_propTop, *m_propWidth, *m_propHeight;
     QPlainTextEdit *m_propText;
-    QComboBox *m_propField, *m_propCalc, *m_propShape, *m_propAlign;
+    QComboBox *m_propField, *m_propSystemVar, *m_propCalc, *m_propShape, *m_propAlign;
     QSpinBox *m_propDecimals;
     QLineEdit *m_propFont, *m_propColour, *m_propFill;
     QDoubleSpinBox *m_propFontSize;
