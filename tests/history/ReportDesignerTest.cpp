@@ -243,6 +243,8 @@ TEST(ReportDesigner, MouseMovesResizesAndDeletesAndUndoStepsBack)
     EXPECT_EQ(p.designer.selectedBand(), detail);
     EXPECT_EQ(p.designer.selectedElement(), -1);
     EXPECT_FALSE(p.designer.canUndo());
+    QTest::keyClick(p.canvas, Qt::Key_Delete); // a band is not deleted by the key
+    EXPECT_EQ(p.bandIndex(ReportBand::Detail), detail);
 }
 
 TEST(ReportDesigner, ExamplesOpenWithoutSaveAndWithFixedData)

@@ -816,7 +816,7 @@ void ReportDesigner::updateActions()
     m_actSave->setEnabled(m_allowSave);
     m_actData->setEnabled(m_allowData);
     m_actUndo->setEnabled(canUndo());
-    m_actDelete->setEnabled(m_band >= 0 && m_band < m_layout.bands.size());
+    m_actDelete->setEnabled(m_band >= 0 && m_band < m_layout.bands.size() && m_element >= 0);
     for (QAction *a : m_bandActions) {
         const QSignalBlocker block(a);
         a->setChecked(m_layout.band(ReportBand::Kind(a->data().toInt())) != nullptr);
@@ -936,16 +936,14 @@ void ReportDesigner::setDataSettings(const ReportDataSettings &s)
 
 void ReportDesigner::deleteSelected()
 {
-    if (m_band < 0 || m_band >= m_layout.bands.size())
+    // Only elements: a band (with all it holds) goes through the Report menu.
+    if (m_band < 0 || m_band >= m_layout.bands.size() || m_element < 0 ||
+        m_element >= m_layout.bands[m_band].elements.size())
         return;
-    if (m_element >= 0 && m_element < m_layout.bands[m_band].elements.size()) {
-        pushUndo();
-        m_layout.bands[m_band].elements.removeAt(m_element);
-        m_element = -1;
-        edited();
-        return;
-    }
-    setBandPresent(m_layout.bands[m_band].kind, false);
+    pushUndo();
+    m_layout.bands[m_band].elements.removeAt(m_element);
+    m_element = -1;
+    edited();
 }
 
 void ReportDesigner::moveElementToBand(int band, int element, int toBand, const QRectF &rect)

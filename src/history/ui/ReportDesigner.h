@@ -126,6 +126,7 @@ public:
     // Adds or removes the band of a kind (bands keep their print order).
     void setBandPresent(ReportBand::Kind kind, bool present);
     void setDataSettings(const ReportDataSettings &s);
+    // Deletes the selected element (not a band).
     void deleteSelected();
     void undo();
     bool canUndo() const { return !m_undo.isEmpty(); }
