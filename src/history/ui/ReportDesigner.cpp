@@ -295,6 +295,9 @@ ReportDataDialog::ReportDataDialog(const Database &db, QWidget *parent) : QDialo
     auto *main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addWidget(buttons);
+    resize(560, 640);
+    m_sort->setColumnWidth(0, 200);
+    m_filter->setColumnWidth(0, 180);
 
     connect(m_table, &QComboBox::currentTextChanged, this, [this](const QString &table) {
         // Sort, filter and group name fields of the table chosen before.

@@ -390,6 +390,11 @@ void TFormYxQuery::btnPrintClick()
 
 void TFormYxQuery::btnDesignClick()
 {
+    if (m_designer) { // one designer at a time
+        m_designer->raise();
+        m_designer->activateWindow();
+        return;
+    }
     m_btnDesign->setEnabled(false);
     const QString path = QDir(m_programDir).filePath(QStringLiteral("Report/") + YxDesignFileName());
     ReportLayout layout;
