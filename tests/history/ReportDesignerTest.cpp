@@ -285,9 +285,10 @@ TEST(ReportDesigner, ExamplesOpenWithoutSaveAndWithFixedData)
     EXPECT_TRUE(plant.prompt.shown.isEmpty());
 
     // A registered layout: both allowed; a new report has the usual bands.
-    ReportDesigner *mine = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), ct9,
-                                              "Design " + ct9, true, true);
+    ReportDesigner *mine = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(),
+                                              "Report/Ct009.rtm", "Design Report/Ct009.rtm", true, true);
     ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->fileName(), ct9); // relative to the program directory
     EXPECT_TRUE(child<QAction>(mine, "actSave")->isVisible());
     EXPECT_TRUE(child<QAction>(mine, "DataSettings")->isEnabled());
     ReportDesigner *fresh = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), {},

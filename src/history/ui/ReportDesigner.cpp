@@ -1,6 +1,7 @@
 #include "history/ui/ReportDesigner.h"
 
 #include "common/Errors.h"
+#include "history/ReportList.h"
 #include "history/ui/ReportDesignerCanvas.h"
 #include "platform/Prompt.h"
 #include "store/Database.h"
@@ -1057,10 +1058,11 @@ ReportDesigner *ShowReportDesigner(QWidget *parent, Database &db, Prompt &prompt
                                    const ReportDesignerChoosers &choosers, const QString &layoutPath,
                                    const QString &caption, bool allowSave, bool allowDataSettings)
 {
+    const QString path = ResolveReportPath(programDir, layoutPath);
     ReportLayout layout;
-    if (!layoutPath.isEmpty()) {
+    if (!path.isEmpty()) {
         try {
-            layout = LoadLayoutForDesign(layoutPath);
+            layout = LoadLayoutForDesign(path);
         } catch (const ScadaError &e) {
             prompt.error(e.message());
             return nullptr;
@@ -1068,8 +1070,8 @@ ReportDesigner *ShowReportDesigner(QWidget *parent, Database &db, Prompt &prompt
     }
     auto *d = new ReportDesigner(db, prompt, programDir, choosers, parent);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    if (!layoutPath.isEmpty())
-        d->setReport(layout, layoutPath);
+    if (!path.isEmpty())
+        d->setReport(layout, path);
     d->setAllowSave(allowSave);
     d->setAllowDataSettings(allowDataSettings);
     d->setWindowTitle(caption);

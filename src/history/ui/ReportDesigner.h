@@ -210,7 +210,8 @@ private:
 };
 
 // Opens a designer window (not modal; it deletes itself when closed) on
-// the layout at layoutPath (empty: a new empty report), captioned caption.
+// the layout at layoutPath (empty: a new empty report; a relative path is
+// relative to the program directory), captioned caption.
 // A missing or unreadable layout is reported through prompt and no window
 // opens.
 void OpenReportDesigner(QWidget *parent, Database &db, Prompt &prompt, const QString &programDir,
