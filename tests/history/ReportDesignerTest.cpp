@@ -4,6 +4,7 @@
 #include "history/ui/ReportDesignerCanvas.h"
 #include "history/ui/TFormYxQuery.h"
 #include "platform/ManualScheduler.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -375,6 +376,37 @@ TEST(ReportDesigner, ClosingWithChangesAsksWhetherToSave)
         else
             EXPECT_EQ(plant.dir.read("r.rtm"), before);
     }
+}
+
+TEST(ReportDesigner, PreviewGeneratesOverTheDataAndReportsRefusedSettings)
+{
+    DesignerPlant p;
+    p.db.insert("YcTable", {{"Index", 1}, {"Station", "North"}, {"Point", "Flow"}, {"Quotiety", 2.5}});
+    p.db.insert("YcTable", {{"Index", 2}, {"Station", "South"}, {"Point", "Level"}, {"Quotiety", 1.0}});
+    p.designer.setDataSettings({"YcTable", {}, {{"Quotiety", false}}, {{"Quotiety", ">", "2"}}, {}});
+    p.place("DBText", ReportBand::Detail, QPointF(1, 1));
+    ReportElement f = p.selected();
+    f.text = "Point";
+    p.designer.changeElement(p.designer.selectedBand(), p.designer.selectedElement(), f);
+    QList<ReportPage> shown;
+    bool called = false;
+    p.designer.showPages = [&](const ReportLayout &, const QList<ReportPage> &pages) {
+        shown = pages;
+        called = true;
+    };
+    child<QAction>(&p.designer, "actPreview")->trigger();
+    EXPECT_FALSE(called); // generation runs from the event loop
+    ASSERT_TRUE(waitFor([&] { return called; }, 5000));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].texts().contains("Flow"));
+    EXPECT_FALSE(shown[0].texts().contains("Level"));
+
+    called = false;
+    p.designer.setDataSettings({"NoSuchTable", {}, {}, {}, {}});
+    p.designer.preview();
+    EXPECT_EQ(p.prompt.shown.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 struct QueryPlant : HistoryPlant {

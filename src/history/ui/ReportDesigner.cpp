@@ -1,6 +1,7 @@
 #include "history/ui/ReportDesigner.h"
 
 #include "common/Errors.h"
+#include "history/ReportGeneration.h"
 #include "history/ReportList.h"
 #include "history/ui/ReportDesignerCanvas.h"
 #include "platform/Prompt.h"
@@ -28,6 +29,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -439,6 +442,19 @@ ReportDesigner::ReportDesigner(Database &db, Prompt &prompt, const QString &prog
     newReport();
     m_modified = false;
     resize(1100, 800); // where no window manager maximizes it
+    showPages = [this](const ReportLayout &layout, const QList<ReportPage> &pages) {
+        auto *printer = new QPrinter(QPrinter::HighResolution);
+        printer->setPageSize(QPageSize(layout.pageSize, QPageSize::Millimeter));
+        auto *dialog = new QPrintPreviewDialog(printer, this);
+        dialog->setObjectName(QStringLiteral("DesignPreview"));
+        dialog->setWindowTitle(windowTitle());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QObject::destroyed, dialog, [printer] { delete printer; });
+        connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                [layout, pages](QPrinter *p) { RenderReport(layout, pages, *p); });
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+    };
 }
 
 ReportDesigner::~ReportDesigner() = default;
@@ -459,13 +475,15 @@ void ReportDesigner::buildActions()
     m_actDelete = act("actDelete", QStringLiteral("&Delete"));
     m_actDelete->setShortcut(QKeySequence::Delete);
     m_actData = act("DataSettings", QStringLiteral("&Data..."));
+    m_actPreview = act("actPreview", QStringLiteral("&Preview"));
     connect(m_actSave, &QAction::triggered, this, [this] { save(); });
     connect(m_actSaveAs, &QAction::triggered, this, [this] { saveAs(); });
     connect(actClose, &QAction::triggered, this, &QWidget::close);
     connect(m_actUndo, &QAction::triggered, this, [this] { undo(); });
     connect(m_actDelete, &QAction::triggered, this, [this] { deleteSelected(); });
     connect(m_actData, &QAction::triggered, this, [this] { editDataSettings(); });
-    for (QAction *a : {m_actSave, m_actSaveAs, actClose, m_actUndo, m_actDelete, m_actData})
+    connect(m_actPreview, &QAction::triggered, this, [this] { preview(); });
+    for (QAction *a : {m_actSave, m_actSaveAs, actClose, m_actUndo, m_actDelete, m_actData, m_actPreview})
         addAction(a); // shortcuts work wherever the focus is in the window
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -478,6 +496,7 @@ void ReportDesigner::buildActions()
     edit->addAction(m_actDelete);
     QMenu *report = menuBar()->addMenu(QStringLiteral("&Report"));
     report->addAction(m_actData);
+    report->addAction(m_actPreview);
     report->addSeparator();
     for (ReportBand::Kind kind : kBandOrder) {
         QAction *a = act(kBandObjectNames[kind], QString::fromLatin1(kBandCaptions[kind]));
@@ -497,6 +516,7 @@ void ReportDesigner::buildActions()
     bar->addAction(m_actDelete);
     bar->addSeparator();
     bar->addAction(m_actData);
+    bar->addAction(m_actPreview);
 
     addToolBarBreak();
     QToolBar *palette = addToolBar(QStringLiteral("Components"));
@@ -1032,6 +1052,27 @@ void ReportDesigner::editDataSettings()
     }
     m_dataDialog->setSettings(m_layout.data);
     m_dataDialog->open();
+}
+
+void ReportDesigner::preview()
+{
+    ReportData data;
+    try {
+        data = LoadReportData(m_db, m_layout.data);
+    } catch (const ScadaError &e) {
+        m_prompt.error(e.message());
+        return;
+    }
+    if (!m_generation) {
+        m_generation = new ReportGeneration(this);
+        connect(m_generation, &ReportGeneration::finished, this, [this](bool cancelled) {
+            if (!cancelled && showPages)
+                showPages(m_previewLayout, m_generation->pages());
+        });
+        connect(m_generation, &ReportGeneration::busyChanged, m_actPreview, &QAction::setDisabled);
+    }
+    m_previewLayout = m_layout;
+    m_generation->start(m_layout, data, QDateTime::currentDateTime());
 }
 
 void ReportDesigner::closeEvent(QCloseEvent *e)

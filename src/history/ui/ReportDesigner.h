@@ -33,6 +33,7 @@ namespace scada {
 class Database;
 class Prompt;
 class ReportDesignCanvas;
+class ReportGeneration;
 
 // The file choices the designer asks for. Each answers through done (an
 // empty path: cancelled), so the production dialogs open without a nested
@@ -139,6 +140,13 @@ public:
     void saveAs();
     // Opens the data settings dialog (non-modal).
     void editDataSettings();
+    // Generates the layout over its data (in slices, the event loop going
+    // on) and shows the pages; a data setting the database refuses is
+    // reported through the prompt.
+    void preview();
+    // Shows generated pages (production: a print preview window that is
+    // not modal); tests replace it.
+    std::function<void(const ReportLayout &, const QList<ReportPage> &)> showPages;
 
     // The fields an element can take: the data settings' fields, or all
     // of the table's when none are chosen.
@@ -192,7 +200,9 @@ private:
 
     ReportDesignCanvas *m_canvas;
     ReportDataDialog *m_dataDialog = nullptr;
-    QAction *m_actSave, *m_actSaveAs, *m_actUndo, *m_actDelete, *m_actData;
+    ReportGeneration *m_generation = nullptr;
+    ReportLayout m_previewLayout;
+    QAction *m_actSave, *m_actSaveAs, *m_actUndo, *m_actDelete, *m_actData, *m_actPreview;
     QList<QAction *> m_paletteActions;
     QList<QAction *> m_bandActions;
 
