@@ -15,6 +15,7 @@
 #include "history/Trend.h"
 #include "history/ui/HistoryWindows.h"
 #include "history/ui/ReportBrowse.h"
+#include "history/ui/ReportDesigner.h"
 #include "history/ui/TrendWindow.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
@@ -622,9 +623,22 @@ void TMainForm::connectHistoryWindows()
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
     m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
-    // No designer is handed over yet: "&Design" stays disabled in the browser.
-    m_commands->connectCommand(QStringLiteral("ReportBrowseCmd"), this,
-                               [this] { ReportBrowseCmdExecute(this, *m_plant->db, m_programDir, m_prompt); });
+    // The browser's "&Design" opens the designer with the rights the browser
+    // gives: examples neither save nor change their data.
+    m_commands->connectCommand(QStringLiteral("ReportBrowseCmd"), this, [this] {
+        ReportBrowseCmdExecute(this, *m_plant->db, m_programDir, m_prompt,
+                               [this](QWidget *parent, const QString &path, const QString &caption, bool allowSave,
+                                      bool allowDataSettings) {
+                                   OpenReportDesigner(parent, *m_plant->db, m_prompt, m_programDir,
+                                                      DialogReportDesignerChoosers(), path, caption, allowSave,
+                                                      allowDataSettings);
+                               });
+    });
+    // An empty report in the designer, which may save it and change its data.
+    m_commands->connectCommand(QStringLiteral("ReportCreateCmd"), this, [this] {
+        OpenReportDesigner(this, *m_plant->db, m_prompt, m_programDir, DialogReportDesignerChoosers(), QString(),
+                           QStringLiteral("Report Designer"), true, true);
+    });
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {
         const PictureSelection &sel = m_pictureRuntime->Selection();
         const PointModel &model = m_plant->runtime->model();

@@ -34,6 +34,7 @@ struct ReportFont {
     double pointSize = 10;
     bool bold = false;
     bool italic = false;
+    bool operator==(const ReportFont &) const = default;
 };
 
 struct ReportElement {
@@ -77,6 +78,7 @@ struct ReportElement {
     QColor colour = Qt::black; // text or line colour
     QColor fill = Qt::white;   // FilledRect
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool operator==(const ReportElement &) const = default;
 };
 
 struct ReportBand {
@@ -86,6 +88,7 @@ struct ReportBand {
     Kind kind = Detail;
     double height = 10; // mm
     QList<ReportElement> elements;
+    bool operator==(const ReportBand &) const = default;
 };
 
 // Where a layout's rows come from: one table of the database, by name,
@@ -120,6 +123,7 @@ struct ReportLayout {
     QList<ReportBand> bands;
 
     const ReportBand *band(ReportBand::Kind kind) const;
+    bool operator==(const ReportLayout &) const = default;
 };
 
 // The rows a report reads.

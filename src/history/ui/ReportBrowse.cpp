@@ -449,8 +449,15 @@ void TFormReportBrowse::SaveReportList()
 
 void TFormReportBrowse::btnGoClick()
 {
-    if (m_loaded)
-        generate();
+    if (!m_loaded)
+        return;
+    // The designer works beside the browser: a registered layout is read
+    // again, so what it saved is what is previewed.
+    if (m_registered && !loadLayout(m_layoutPath, true)) {
+        setLoaded(false);
+        return;
+    }
+    generate();
 }
 
 void TFormReportBrowse::btnDesignClick()

@@ -1,6 +1,7 @@
 #include "history/ui/TFormYxQuery.h"
 
 #include "common/Errors.h"
+#include "history/ReportExamples.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/GridExport.h"
 #include "history/ui/ReportPreview.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -147,8 +149,6 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     m_btnPrint = button(QStringLiteral("btnPrint"), QStringLiteral("Print"));
     m_btnExcel = button(QStringLiteral("BitBtnExcel"), QStringLiteral("Excel"));
     m_btnCancel = button(QStringLiteral("btnCancel"), QStringLiteral("Close"));
-    // Editing the layout comes with the report designer.
-    m_btnDesign->setEnabled(false);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
@@ -203,6 +203,7 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     connect(m_btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
     connect(m_btnExcel, &QPushButton::clicked, this, [this] { BitBtnExcelClick(); });
     connect(m_btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(m_btnDesign, &QPushButton::clicked, this, [this] { btnDesignClick(); });
     printPages = [this](const ReportLayout &layout, const QList<ReportPage> &pages) {
         PreviewReport(layout, pages, QStringLiteral("Report for digital"), this);
     };
@@ -385,6 +386,42 @@ void TFormYxQuery::btnPrintClick()
     if (printPages)
         printPages(m_layout, pages);
     setWindowTitle(QString::number(pages.size()));
+}
+
+void TFormYxQuery::btnDesignClick()
+{
+    if (m_designer) { // one designer at a time
+        m_designer->raise();
+        m_designer->activateWindow();
+        return;
+    }
+    m_btnDesign->setEnabled(false);
+    const QString path = QDir(m_programDir).filePath(QStringLiteral("Report/") + YxDesignFileName());
+    ReportLayout layout;
+    try {
+        layout = LoadLayoutForDesign(path);
+    } catch (const ScadaError &e) {
+        // The failure goes to the program-wide handler; the button is not
+        // left disabled until the next start.
+        m_btnDesign->setEnabled(true);
+        if (onError)
+            onError(e.message());
+        return;
+    }
+    m_layout = layout;
+    auto *d = new ReportDesigner(m_db, m_prompt, m_programDir, designerChoosers, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setReport(layout, path);
+    d->setAllowSave(true);
+    d->setAllowDataSettings(false);
+    d->setWindowTitle(QStringLiteral("Report Designer"));
+    connect(d, &ReportDesigner::layoutEdited, this, [this, d] { m_layout = d->layout(); });
+    connect(d, &QObject::destroyed, m_btnDesign, [button = QPointer<QPushButton>(m_btnDesign)] {
+        if (button)
+            button->setEnabled(true);
+    });
+    m_designer = d;
+    d->showMaximized();
 }
 
 void TFormYxQuery::DBGridEh1DblClick(int row)

@@ -5,8 +5,10 @@
 
 #include "history/HistoryQuery.h"
 #include "history/ReportEngine.h"
+#include "history/ui/ReportDesigner.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -58,6 +60,16 @@ public:
     // Shows the laid-out pages (production: a print preview with the
     // printer); tests replace it.
     std::function<void(const ReportLayout &, const QList<ReportPage> &)> printPages;
+    // Opens the designer on the layout file Report/Report for
+    // YxDataTable.rtm (data settings fixed); from then on Print uses that
+    // layout with the operator's changes. The button stays disabled while
+    // the designer is open. A missing or unreadable file goes to onError
+    // and the button is enabled again.
+    void btnDesignClick();
+    // The file choices of the designer (tests script them).
+    ReportDesignerChoosers designerChoosers = DialogReportDesignerChoosers();
+    ReportDesigner *designer() const { return m_designer; }
+    const ReportLayout &printLayout() const { return m_layout; }
     // Double click on a grid row: switches the event's alarm off.
     void DBGridEh1DblClick(int row);
 
@@ -80,6 +92,7 @@ private:
     std::unique_ptr<ResultTableModel> m_model;
     TFormYxDeleteRecord *m_deleteForm;
     bool m_queried = false;
+    QPointer<ReportDesigner> m_designer;
 
     QCheckBox *m_cbtStation, *m_cbtFtuName, *m_cbtPoint, *m_cbtStateChange, *m_cbtLevel, *m_cbtAlarm;
     QComboBox *m_station, *m_ftuName, *m_point, *m_state, *m_levelCom, *m_alarm;
