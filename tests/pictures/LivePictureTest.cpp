@@ -47,7 +47,7 @@ QByteArray tinyGif()
                                            "2c000000000100010000"
                                            "0202440100");
     return QByteArray("GIF89a") +
-           QByteArray::fromHex("0100010080000000"
+           QByteArray::fromHex("01000100800000"
                                "000000ffffff") +
            QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19) + frame + frame + QByteArray("\x3b");
 }
@@ -412,9 +412,15 @@ TEST(LiveGifs, KeepRunningAndPointDrivenAnimation)
     follow->BindPoint = 3;
     auto *missing = d.AddAs<TfrGifView>(gtGif);
     missing->GifFile = "none.gif";
+    // a GIF header over nothing that decodes
+    f.plant.write("giflib/broken.gif", tinyGif().left(40));
+    d.AddAs<TfrGifView>(gtGif)->GifFile = "broken.gif";
     f.picture->LoadAllObject(WritePicture(d));
     const auto gifs = f.picture->GifControls();
-    ASSERT_EQ(gifs.size(), 3);
+    ASSERT_EQ(gifs.size(), 4);
+    ASSERT_FALSE(gifs[0]->IsEmpty());
+    EXPECT_FALSE(gifs[0]->Movie()->currentImage().isNull()) << "the first frame shows";
+    EXPECT_TRUE(gifs[3]->IsEmpty()) << "no frame decodes";
     EXPECT_TRUE(gifs[0]->Animate());
     EXPECT_EQ(gifs[0]->Speed(), 60);
     EXPECT_FALSE(gifs[1]->Animate());

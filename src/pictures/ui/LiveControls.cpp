@@ -47,7 +47,8 @@ bool GifControl::LoadFromFile(const QString &path)
     if (!QFileInfo(path).isFile())
         return false;
     auto *movie = new QMovie(path, QByteArray(), this);
-    if (!movie->isValid() || !movie->jumpToFrame(0)) {
+    // A file with a GIF header but no frame that decodes is unreadable too.
+    if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull()) {
         delete movie;
         return false;
     }
