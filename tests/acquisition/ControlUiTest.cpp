@@ -180,17 +180,20 @@ TEST_F(GroupUi, OutputPanelsShowTheirStateColours)
         const char *panel;
         QColor colour;
     } cases[] = {{"Point1", QColor(255, 0, 0)}, {"Point2", QColor(0, 255, 0)}, {"Point3", QColor(0, 255, 0)}};
+    // The window as the operator sees it: a panel drawn on its own may show
+    // a colour that the window drawn whole does not.
+    const QImage window = form->grab().toImage();
+    ASSERT_FALSE(window.isNull());
     for (const auto &c : cases) {
         auto *panel = child<QPushButton>(c.panel);
         ASSERT_TRUE(panel->isVisibleTo(form.get())) << c.panel;
-        const QImage img = panel->grab().toImage();
-        ASSERT_FALSE(img.isNull()) << c.panel;
+        const QRect area(panel->mapTo(form.get(), QPoint(0, 0)), panel->size());
         // most of the panel shows its colour (a frame may surround it)
         int same = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                same += img.pixelColor(x, y) == c.colour;
-        EXPECT_GT(same, img.width() * img.height() / 2) << c.panel;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                same += window.pixelColor(x, y) == c.colour;
+        EXPECT_GT(same, area.width() * area.height() / 2) << c.panel;
     }
 }
 
