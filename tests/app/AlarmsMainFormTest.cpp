@@ -84,8 +84,9 @@ TEST(MainFormAlarms, AGeneralUserAcknowledgesALoggedOutStationCannot)
     EXPECT_EQ(list->topLevelItem(1)->text(5), "ann");
     EXPECT_EQ(panel->text(), "Alarms: 1  User: ann");
     if (const QString dir = qEnvironmentVariable("SCADA_SCREENSHOTS"); !dir.isEmpty()) {
+        // drawn without showing: showing starts the station, which reads the
+        // alarms from today's table, where these events are not
         form.resize(1024, 700);
-        form.show();
         form.grab().save(dir + "/alarms.png");
     }
 

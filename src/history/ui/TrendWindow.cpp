@@ -65,8 +65,9 @@ QRect TrendPlot::plotRect() const
     for (const TrendPen &p : m_pens)
         measures.insert(p.measure, 0);
     const int axes = qMax(1, int(measures.size()));
-    return QRect(kAxisWidth * axes, 6, qMax(10, width() - kAxisWidth * axes - 8),
-                 qMax(10, height() - kTimeAxisHeight - 12));
+    // room above the plot for the names of the units of measure
+    return QRect(kAxisWidth * axes, 20, qMax(10, width() - kAxisWidth * axes - 8),
+                 qMax(10, height() - kTimeAxisHeight - 26));
 }
 
 qint64 TrendPlot::timeAt(int x) const
@@ -97,14 +98,25 @@ void TrendPlot::paintEvent(QPaintEvent *)
     const QRect r = plotRect();
     p.setPen(QColor(160, 160, 160));
     p.drawRect(r.adjusted(0, 0, -1, -1));
-    // time axis: five ticks
+    // time axis: ticks at round times of the local clock, four to eight of them
     const qint64 span = m_to - m_from;
-    const QString fmt = span > 2LL * 24 * 3600 * 1000 ? QStringLiteral("MM-dd hh:mm") : QStringLiteral("hh:mm:ss");
+    const QString fmt = span > 2LL * 24 * 3600 * 1000 ? QStringLiteral("MM-dd hh:mm")
+                        : span > 10LL * 60 * 1000     ? QStringLiteral("hh:mm")
+                                                      : QStringLiteral("hh:mm:ss");
+    static const qint64 kSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+                                    900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
+    qint64 stepMs = kSteps[std::size(kSteps) - 1] * 1000;
+    for (qint64 st : kSteps)
+        if (span / (st * 1000) <= 8) {
+            stepMs = st * 1000;
+            break;
+        }
+    const qint64 offset = QDateTime::fromMSecsSinceEpoch(m_from).offsetFromUtc() * 1000LL;
     p.setPen(Qt::black);
-    for (int i = 0; i <= 4; ++i) {
-        const int x = r.left() + r.width() * i / 4;
+    for (qint64 t = ((m_from + offset + stepMs - 1) / stepMs) * stepMs - offset; t <= m_to; t += stepMs) {
+        const int x = r.left() + int(std::lround(double(t - m_from) / span * r.width()));
         p.drawLine(x, r.bottom(), x, r.bottom() + 4);
-        const QString label = QDateTime::fromMSecsSinceEpoch(m_from + span * i / 4).toString(fmt);
+        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(fmt);
         const int w = p.fontMetrics().horizontalAdvance(label);
         p.drawText(qBound(0, x - w / 2, width() - w), r.bottom() + 6 + p.fontMetrics().ascent(), label);
     }
@@ -138,7 +150,18 @@ void TrendPlot::paintEvent(QPaintEvent *)
             p.drawText(QRect(x - kAxisWidth, y - 8, kAxisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(v, 'g', 4));
         }
-        p.drawText(QRect(x - kAxisWidth, r.top(), kAxisWidth - 6, 14), Qt::AlignRight, it.key());
+        p.drawText(QRect(x - kAxisWidth, r.top() - 18, kAxisWidth - 6, 14), Qt::AlignRight, it.key());
+    }
+    // the pens' names in their colours above the plot, from the right
+    int right = r.right();
+    for (int i = int(m_pens.size()) - 1; i >= 0; --i) {
+        const QString name =
+            m_pens[i].point +
+            (m_pens[i].measure.isEmpty() ? QString() : QStringLiteral(" (") + m_pens[i].measure + QLatin1Char(')'));
+        const int w = p.fontMetrics().horizontalAdvance(name);
+        p.setPen(PenColour(i));
+        p.drawText(right - w, r.top() - 6, name);
+        right -= w + 16;
     }
     // each pen: a vertical min-max bar per column, joined by the last values
     p.setClipRect(r);
