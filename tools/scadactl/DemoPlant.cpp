@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace scadactl {
@@ -22,6 +23,8 @@ namespace scadactl {
 using namespace scada;
 
 namespace {
+
+const QRegularExpression kAlarmNames(QStringLiteral("Fault|Trip|Overflow|Intruder|LevelHigh|LevelLow|LowLevel|Earth"));
 
 struct AnalogChannel {
     const char *name;
@@ -303,7 +306,8 @@ DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
                            {"Point", name},
                            {"Property", analog ? QString::fromLatin1(u.analog[ch].property) : QString()},
                            {"AlarmLevel", 0},
-                           {"AlarmEnabled", true},
+                           // the faults, trips and limits of the plant raise alarms; states do not
+                           {"AlarmEnabled", !analog && kAlarmNames.match(name).hasMatch()},
                            {"ControlEnabled", true},
                            {"NormalColor", 65280},
                            {"AlarmColor", 255},
