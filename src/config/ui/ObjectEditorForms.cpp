@@ -4,6 +4,7 @@
 #include "config/ui/ConfigWidgets.h"
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/InstrumentDialog.h"
+#include "config/ui/OneUseEditor.h"
 #include "config/ui/PointSelection.h"
 #include "config/ui/WmfSelect.h"
 #include "pictures/ui/ObjectEditors.h"
@@ -544,23 +545,6 @@ void TFormFtuEditor::store(TfrFtuView &obj) const
 
 // ---- registration ----------------------------------------------------------
 
-namespace {
-
-template <class Form, class View> ObjectEditorRegistry::Editor oneUse(const EditorContext &ctx)
-{
-    return [ctx](QWidget *parent, TfrView &obj) {
-        auto &view = static_cast<View &>(obj);
-        Form form(ctx, parent);
-        form.load(view);
-        if (form.exec() != QDialog::Accepted)
-            return false;
-        form.store(view);
-        return true;
-    };
-}
-
-} // namespace
-
 void RegisterConfigEditors(ObjectEditorRegistry &registry, const EditorContext &ctx)
 {
     // the text editor is kept and reused between objects
@@ -578,10 +562,10 @@ void RegisterConfigEditors(ObjectEditorRegistry &registry, const EditorContext &
         form->store(memo);
         return true;
     });
-    registry.add(gtYx, oneUse<TFormYxEditor, TfrYxView>(ctx));
-    registry.add(gtHot, oneUse<TFormHotEditor, TfrHotView>(ctx));
-    registry.add(gtYm, oneUse<TFormYmEditor, TfrYmView>(ctx));
-    registry.add(gtFtu, oneUse<TFormFtuEditor, TfrFtuView>(ctx));
+    registry.add(gtYx, OneUseEditor<TFormYxEditor, TfrYxView>(ctx));
+    registry.add(gtHot, OneUseEditor<TFormHotEditor, TfrHotView>(ctx));
+    registry.add(gtYm, OneUseEditor<TFormYmEditor, TfrYmView>(ctx));
+    registry.add(gtFtu, OneUseEditor<TFormFtuEditor, TfrFtuView>(ctx));
     registry.add(gtWmf, [ctx](QWidget *parent, TfrView &obj) {
         TFormWmfSelect form(ctx.programDir, *ctx.prompt, parent);
         if (form.exec() != QDialog::Accepted)
@@ -589,7 +573,7 @@ void RegisterConfigEditors(ObjectEditorRegistry &registry, const EditorContext &
         static_cast<TfrWmfView &>(obj).Metafile = Graphic(Graphic::Metafile, form.Metafile);
         return true;
     });
-    registry.add(gtIoComp, oneUse<TDlgIoCompProperty, TfrIoCompView>(ctx));
+    registry.add(gtIoComp, OneUseEditor<TDlgIoCompProperty, TfrIoCompView>(ctx));
 }
 
 } // namespace scada

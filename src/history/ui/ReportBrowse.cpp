@@ -323,27 +323,26 @@ bool TFormReportBrowse::loadLayout(const QString &path, bool registered)
     return true;
 }
 
-void TFormReportBrowse::ExamplesListClick(int row)
+bool TFormReportBrowse::chooseExample(int row)
 {
     setLoaded(false);
     if (row < 0 || row >= kReportExampleCount)
-        return;
+        return false;
     m_examples->setCurrentRow(row);
     m_descBox->setPlainText(m_examples->item(row)->text());
     m_examplePath = QDir(ReportFolder(m_programDir)).filePath(ReportExampleFileName(row + 1));
-    if (loadLayout(m_examplePath, false))
+    return loadLayout(m_examplePath, false);
+}
+
+void TFormReportBrowse::ExamplesListClick(int row)
+{
+    if (chooseExample(row))
         generate();
 }
 
 void TFormReportBrowse::ExamplesListDblClick(int row)
 {
-    setLoaded(false);
-    if (row < 0 || row >= kReportExampleCount)
-        return;
-    m_examples->setCurrentRow(row);
-    m_descBox->setPlainText(m_examples->item(row)->text());
-    m_examplePath = QDir(ReportFolder(m_programDir)).filePath(ReportExampleFileName(row + 1));
-    if (loadLayout(m_examplePath, false))
+    if (chooseExample(row))
         design();
 }
 
@@ -359,23 +358,24 @@ void TFormReportBrowse::chooseRegistered(int row)
     updateMenu();
 }
 
-void TFormReportBrowse::DesignListClick(int row)
+bool TFormReportBrowse::loadRegistered(int row)
 {
     setLoaded(false);
     if (row < 0 || row >= m_designList->count())
-        return;
+        return false;
     chooseRegistered(row);
-    if (loadLayout(ResolveReportPath(m_programDir, m_rtmPath), true))
+    return loadLayout(ResolveReportPath(m_programDir, m_rtmPath), true);
+}
+
+void TFormReportBrowse::DesignListClick(int row)
+{
+    if (loadRegistered(row))
         generate();
 }
 
 void TFormReportBrowse::DesignListDblClick(int row)
 {
-    setLoaded(false);
-    if (row < 0 || row >= m_designList->count())
-        return;
-    chooseRegistered(row);
-    if (loadLayout(ResolveReportPath(m_programDir, m_rtmPath), true))
+    if (loadRegistered(row))
         design();
 }
 

@@ -99,6 +99,10 @@ protected:
 private:
     void resetViewer();
     void setLoaded(bool loaded);
+    // Chooses an example or a registered layout and loads it; false when
+    // there is none at row or it did not load.
+    bool chooseExample(int row);
+    bool loadRegistered(int row);
     // Loads a layout file; false (with the operator told why) when it is
     // missing or unreadable.
     bool loadLayout(const QString &path, bool registered);
