@@ -600,11 +600,13 @@ void TMainForm::createPicture()
             [this] { m_picture->OpenChosenPicture(ChoosePictureFile(this, m_programDir)); });
     connect(action("LoadMainForm"), &QAction::triggered, this, [this] { m_picture->LoadMainPicture(); });
     // "Draw tools": the designer only edits files, so polling and recording
-    // go on while it is open; the live picture reloads when a picture was saved.
+    // go on while it is open; the live picture reloads when the picture it
+    // shows was saved.
     m_designer = std::make_unique<TFormDrawPicture>(m_programDir, m_prompt, m_objectEditors, nullptr, this);
     connect(m_designer.get(), &QDialog::finished, this, [this] {
-        if (m_designer->session().WasSaved())
-            m_picture->LoadMainPicture();
+        const QString shown = m_picture->ShownFile();
+        if (m_designer->session().SavedPicture(shown))
+            m_picture->OpenPictureQuietly(shown);
     });
     m_commands->connectCommand(QStringLiteral("MonitorDrawToolsCmd"), this, [this] { m_designer->Start(); });
     connect(m_plant->runtime.get(), &StationRuntime::unitRefreshed, this, [this](int, int unit) {

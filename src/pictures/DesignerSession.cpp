@@ -26,7 +26,7 @@ void DesignerSession::Reset()
     Modified = false;
     Selection.clear();
     Undo.Clear();
-    m_savedOnce = false;
+    m_savedPictures.clear();
 }
 
 bool DesignerSession::askToSave()
@@ -99,8 +99,15 @@ bool DesignerSession::saveTo(const QString &path)
     }
     DocumentName = path;
     Modified = false;
-    m_savedOnce = true;
+    const QString picture = QFileInfo(PicturePathFor(path)).absoluteFilePath();
+    if (!m_savedPictures.contains(picture))
+        m_savedPictures.append(picture);
     return true;
+}
+
+bool DesignerSession::SavedPicture(const QString &path) const
+{
+    return !path.isEmpty() && m_savedPictures.contains(QFileInfo(path).absoluteFilePath());
 }
 
 bool DesignerSession::Save()

@@ -11,6 +11,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <set>
 
 namespace scada {
@@ -88,7 +89,8 @@ public:
         return true;
     }
     void MarkChanged() { Modified = true; }
-    bool WasSaved() const { return m_savedOnce; }
+    // Whether this showing of the designer wrote the picture file at path.
+    bool SavedPicture(const QString &path) const;
     // Resets for a new showing of the designer.
     void Reset();
 
@@ -99,7 +101,7 @@ private:
     Prompt &m_prompt;
     DesignerFileChooser &m_files;
     QString m_programDir;
-    bool m_savedOnce = false;
+    QStringList m_savedPictures; // absolute paths, this showing
 };
 
 } // namespace scada

@@ -204,6 +204,7 @@ void LivePicture::LoadAllObject(const QByteArray &data)
     }
     // the previous picture's objects and controls go first
     Clear();
+    m_shownFile.clear(); // a file load names it after this
     m_paintFailed.clear();
     m_changedArea = QRegion();
     m_changedControls = QRegion();
@@ -251,6 +252,7 @@ bool LivePicture::loadFile(const QString &path)
         report(e);
         return false;
     }
+    m_shownFile = path;
     return true;
 }
 

@@ -121,6 +121,8 @@ public:
     void OpenChosenPicture(const QString &chosen);
     // Opens a picture without the picture sound (the picture tree).
     bool OpenPictureQuietly(const QString &path);
+    // The file of the picture on display (empty before the first).
+    QString ShownFile() const { return m_shownFile; }
     // Plays the first sound object whose file exists in the sound folder.
     bool PlayPictureSound();
     // A left press at pos: the first hot spot strictly containing pos takes
@@ -167,6 +169,7 @@ private:
     void report(const ScadaError &e);
     PictureEnvironment m_env;
     PictureDocument m_doc;
+    QString m_shownFile;
     QPointer<PictureSurface> m_surface;
     QPointer<QScrollArea> m_scroll;
     QPointer<QLineEdit> m_edit;
