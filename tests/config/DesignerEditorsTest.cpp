@@ -395,6 +395,17 @@ TEST(DesignerEditors, ImageEditorRefusesANonImageAndClearsOnlyOnOk)
     }
 }
 
+// A bitmap whose header promises more rows than it holds: whatever reads it
+// must give a graphic that a picture can show, or nothing.
+TEST(DesignerEditors, ImageFilesGiveShowableGraphicsOrNone)
+{
+    const QByteArray truncated = QByteArray::fromBase64(
+        "Qk2GAAAAAAAAADYAAAAoAAAABgAyAAQAAAABABgAAAAAAFAAAADEDgAAxA4AAAAAAAAAAAAA/wAA/wAA/wAA/wAA/wAA/wAAAAD/AAD/"
+        "AAD/AAD/AAD/AAD/AAAAAP8AAP8AAP8AAP8AAP8AAP8AAAAA/wAA/wAA/wAA/wAA/wAA/wAAAAA=");
+    const std::optional<Graphic> g = GraphicFromFileBytes(truncated);
+    EXPECT_TRUE(!g || g->isValid());
+}
+
 TEST(DesignerEditors, SoundAndOleObjectsOpenNoEditor)
 {
     DesignerPlant plant;

@@ -21,6 +21,7 @@
 #include "pictures/PictureFile.h"
 #include "users/UserFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -406,6 +407,14 @@ int main(int argc, char **argv)
     seed(QStringLiteral("metafile"), Emf::blank(30, 20));
     seed(QStringLiteral("metafile"), Emf::fromImage(small, 12, 8));
     seed(QStringLiteral("metafile"), commonRecordsMetafile());
+    // image files as an engineer loads them: BMP, PNG, an icon and a metafile
+    for (const char *format : {"BMP", "PNG", "ICO"}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, format);
+        seed(QStringLiteral("image"), buffer.data());
+    }
+    seed(QStringLiteral("image"), commonRecordsMetafile());
 
     // symbol files as stored (the first ten bytes increased), one per
     // category, and a short one

@@ -72,6 +72,14 @@ struct Designer {
         form.selectionChanged();
     }
     template <class T> T *find(const char *name) { return form.findChild<T *>(QString::fromLatin1(name)); }
+    // Undo puts copies in place of the objects: they are found by identifier.
+    TfrView *byId(int id) const
+    {
+        for (const auto &o : s.Doc.Objects)
+            if (o->ObjectId == id)
+                return o.get();
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -156,8 +164,10 @@ TEST(DesignerWindowTools, Keys)
     EXPECT_EQ(from->Border, 0xF);
     QTest::keyClick(d.page, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(right->Border, 0);
+    const int rightId = right->ObjectId;
     d.form.undo();
-    EXPECT_EQ(right->Border, 0xF) << "Ctrl+D undone";
+    ASSERT_NE(d.byId(rightId), nullptr);
+    EXPECT_EQ(d.byId(rightId)->Border, 0xF) << "Ctrl+D undone";
 
     // Page Down / Page Up scroll by 200 pixels
     QScrollBar *bar = d.form.scrollArea()->verticalScrollBar();
@@ -176,6 +186,7 @@ TEST(DesignerWindowTools, Keys)
         v.Lines = {QStringLiteral("Pump 1")};
         return true;
     });
+    from = d.s.Doc.Objects[0].get(); // the undo above put copies in place
     d.select({from});
     QTest::keyClick(d.page, Qt::Key_Return);
     QTest::keyClick(d.page, Qt::Key_Return, Qt::ControlModifier);
@@ -393,10 +404,11 @@ TEST(DesignerWindowTools, InspectorEditsOneObjectAndUnitsPanel)
         EXPECT_EQ(a->Left, c.wantLeft) << c.typed.toStdString();
         EXPECT_EQ(c.edit->text(), c.edit == name ? c.wantName : QString::number(c.wantLeft)) << "shown back";
     }
+    const QString baseName = a->BaseName;
     d.form.undo();
     EXPECT_EQ(d.s.Doc.Objects[0]->Left, 96);
     d.form.undo();
-    EXPECT_EQ(d.s.Doc.Objects[0]->ObjectName, a->BaseName + "1");
+    EXPECT_EQ(d.s.Doc.Objects[0]->ObjectName, baseName + "1");
 
     // the units panel: pixels, millimetres, inches
     d.select({d.s.Doc.Objects[0].get()});

@@ -51,10 +51,16 @@ std::optional<Graphic> GraphicFromFileBytes(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setAllocationLimit(64);
     const QImage img = reader.read();
     if (img.isNull())
         return std::nullopt;
-    return Graphic::fromImage(img);
+    // stored as a bitmap, which must read back as the picture shows it (a
+    // picture larger than the graphics allow is refused)
+    Graphic g = Graphic::fromImage(img);
+    if (!g.isValid())
+        return std::nullopt;
+    return g;
 }
 
 TFormImageEditor::TFormImageEditor(const EditorContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
