@@ -147,7 +147,9 @@ TEST(DesignerPty, ALampDrawnInTheDesignerShowsTheInputOfTheUnit)
     designer->saveDocument();
     ASSERT_EQ(designer->session().DocumentName, pdc);
     ASSERT_TRUE(QFileInfo::exists(plant.file("Main.pic")));
-    designer->reject(); // closing reloads the main picture
+    designer->reject();
+    // no picture was on display, so closing reloads none: "Load Main Form"
+    form.action(QStringLiteral("LoadMainForm"))->trigger();
 
     // the main window's picture holds the lamp
     LivePicture &picture = form.picture();
