@@ -77,9 +77,9 @@ static void BM_BackupYcChunk(benchmark::State &state)
         return;
     }
     const qint64 chunks = 200;
-    seedFebruary(p.db, chunks * TFormbackupdda::ChunkRows);
+    seedFebruary(p.db, chunks * MonthlyBackup::ChunkRows);
     ManualScheduler sched(kMarch5);
-    TFormbackupdda backup(p.db, sched, p.dir.path(), &sched);
+    MonthlyBackup backup(p.db, sched, p.dir.path(), &sched);
     std::vector<double> ms;
     QElapsedTimer t;
     for (auto _ : state) {
@@ -111,7 +111,7 @@ static void BM_BackupCatchUpMillion(benchmark::State &state)
         seedFebruary(p.db, 1000000);
         ManualScheduler sched(kMarch5);
         state.ResumeTiming();
-        TFormbackupdda backup(p.db, sched, p.dir.path(), &sched);
+        MonthlyBackup backup(p.db, sched, p.dir.path(), &sched);
         qint64 ticks = 0;
         double maxTick = 0, work = 0;
         QElapsedTimer t;
@@ -146,7 +146,7 @@ static void BM_BackupMonthFileMillion(benchmark::State &state)
         }
         seedFebruary(p.db, 1000000);
         ManualScheduler sched(kMarch5);
-        TFormbackupdda backup(p.db, sched, p.dir.path(), &sched);
+        MonthlyBackup backup(p.db, sched, p.dir.path(), &sched);
         backup.runToEnd();
         QFile::remove(p.dir.filePath(MonthFileName(2024, 2)));
         backup.startMonth(2024, 2);

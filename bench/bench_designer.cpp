@@ -3,8 +3,8 @@
 // area does), and saving the document with its picture file. Targets: a
 // drag step within 16 ms, a save within 100 ms.
 
-#include "pictures/DesignerDocument.h"
-#include "pictures/DesignerEditing.h"
+#include "designer/DesignerDocument.h"
+#include "designer/DesignerEditing.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -18,8 +18,8 @@
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
 #include "pictures/PictureFile.h"
-#include "pictures/ui/LivePicture.h"
-#include "pictures/ui/PictureRuntime.h"
+#include "live/ui/LivePicture.h"
+#include "live/ui/PictureRuntime.h"
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"

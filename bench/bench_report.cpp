@@ -7,8 +7,8 @@
 // BM_ReportData: reading and sorting the 10,000 rows (the part before the
 // first slice).
 
-#include "history/ReportExamples.h"
-#include "history/ReportGeneration.h"
+#include "reports/ReportExamples.h"
+#include "reports/ReportGeneration.h"
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"

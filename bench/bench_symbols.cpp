@@ -2,7 +2,7 @@
 // from their files, as the select dialog does when the category is chosen.
 // Target: at most 300 ms for the whole category.
 #include "config/SymbolLibrary.h"
-#include "config/ui/WmfSelect.h"
+#include "config/ui/SymbolSelectDialog.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>

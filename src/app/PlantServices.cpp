@@ -40,7 +40,7 @@ PlantServices::PlantServices(const QString &programDir, Prompt &prompt, TimerSer
     control = std::make_unique<ControlCommands>(window, *runtime, timers, clock, prompt, *db, programDir);
     // The background backup of the history, closing past months at once.
     if (databaseProblem.isEmpty())
-        backup = std::make_unique<TFormbackupdda>(*db, clock, programDir, nullptr, window);
+        backup = std::make_unique<MonthlyBackup>(*db, clock, programDir, nullptr, window);
 }
 
 PlantServices::~PlantServices()

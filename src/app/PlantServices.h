@@ -53,7 +53,7 @@ struct PlantServices {
     std::unique_ptr<ControlCommands> control;
     // The monthly history backup, on its own 100 ms Timer1 (not the main
     // window's); absent when the database cannot be used.
-    std::unique_ptr<TFormbackupdda> backup;
+    std::unique_ptr<MonthlyBackup> backup;
 };
 
 } // namespace scada

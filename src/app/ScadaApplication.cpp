@@ -1,6 +1,6 @@
 #include "app/ScadaApplication.h"
 
-#include "history/ui/GlobalExHandler.h"
+#include "history/ui/ExceptionHandler.h"
 
 namespace scada {
 

@@ -1,9 +1,9 @@
 // The station program. The plant is the folder that holds the executable.
 
-#include "app/CoverForm.h"
-#include "app/MainForm.h"
+#include "app/SplashScreen.h"
+#include "app/MainWindow.h"
 #include "app/ScadaApplication.h"
-#include "history/ui/GlobalExHandler.h"
+#include "history/ui/ExceptionHandler.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ui/MessageBoxPrompt.h"

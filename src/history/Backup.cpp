@@ -180,7 +180,7 @@ struct MonthFileJob {
     ~MonthFileJob() { closeConnection(); }
 };
 
-struct TFormbackupdda::Run {
+struct MonthlyBackup::Run {
     Scope scope = Scope::All;
     int year = 0;
     int month = 0;
@@ -196,7 +196,7 @@ struct TFormbackupdda::Run {
     size_t filePos = 0;
 };
 
-TFormbackupdda::TFormbackupdda(Database &db, Clock &clock, const QString &programDir, TimerService *timers,
+MonthlyBackup::MonthlyBackup(Database &db, Clock &clock, const QString &programDir, TimerService *timers,
                                QObject *parent)
     : QObject(parent), m_db(db), m_clock(clock), m_programDir(programDir), m_timers(timers)
 {
@@ -210,14 +210,14 @@ TFormbackupdda::TFormbackupdda(Database &db, Clock &clock, const QString &progra
     CloseLastMonth();
 }
 
-TFormbackupdda::~TFormbackupdda()
+MonthlyBackup::~MonthlyBackup()
 {
     m_run.reset();
     if (m_timers)
         m_timers->stop(QStringLiteral("Timer1"));
 }
 
-void TFormbackupdda::Timer1Timer()
+void MonthlyBackup::Timer1Timer()
 {
     const QDateTime now = m_clock.now();
     const int minute = now.time().minute();
@@ -235,7 +235,7 @@ void TFormbackupdda::Timer1Timer()
     step();
 }
 
-bool TFormbackupdda::queue(Scope scope, int year, int month)
+bool MonthlyBackup::queue(Scope scope, int year, int month)
 {
     if (m_run)
         return false;
@@ -247,41 +247,41 @@ bool TFormbackupdda::queue(Scope scope, int year, int month)
     return true;
 }
 
-bool TFormbackupdda::BackupCurrentMonth()
+bool MonthlyBackup::BackupCurrentMonth()
 {
     return queue(Scope::Current);
 }
 
-bool TFormbackupdda::CloseLastMonth()
+bool MonthlyBackup::CloseLastMonth()
 {
     return queue(Scope::Past);
 }
 
-bool TFormbackupdda::startAll()
+bool MonthlyBackup::startAll()
 {
     return queue(Scope::All);
 }
 
-bool TFormbackupdda::startMonth(int year, int month)
+bool MonthlyBackup::startMonth(int year, int month)
 {
     if (month < 1 || month > 12 || year < 1)
         return false;
     return queue(Scope::Month, year, month);
 }
 
-bool TFormbackupdda::CreateBackupTable(const QString &name)
+bool MonthlyBackup::CreateBackupTable(const QString &name)
 {
     return scada::CreateBackupTable(m_db, name);
 }
 
-void TFormbackupdda::EnsureMonthTables()
+void MonthlyBackup::EnsureMonthTables()
 {
     const QDate today = m_clock.now().date();
     for (const char *prefix : kPrefixes)
         CreateBackupTable(MonthlyBackupTableName(QString::fromLatin1(prefix), today.year(), today.month()));
 }
 
-void TFormbackupdda::plan(Run &run)
+void MonthlyBackup::plan(Run &run)
 {
     m_db.exec(BackupProgressCreateSql());
     m_db.invalidateLayouts();
@@ -395,7 +395,7 @@ void TFormbackupdda::plan(Run &run)
     }
 }
 
-qint64 TFormbackupdda::CopyHistoryRecords(Run &run, int limit)
+qint64 MonthlyBackup::CopyHistoryRecords(Run &run, int limit)
 {
     const Item &item = run.items[run.pos];
     const QString sourceKey = item.source.toLower();
@@ -462,7 +462,7 @@ qint64 TFormbackupdda::CopyHistoryRecords(Run &run, int limit)
     return n;
 }
 
-void TFormbackupdda::planMonthFiles(Run &run)
+void MonthlyBackup::planMonthFiles(Run &run)
 {
     const QHash<QString, Progress> progress = readProgress(m_db);
     const QStringList tables = m_db.tables();
@@ -502,7 +502,7 @@ void TFormbackupdda::planMonthFiles(Run &run)
     }
 }
 
-bool TFormbackupdda::monthFileSlice(Run &run)
+bool MonthlyBackup::monthFileSlice(Run &run)
 {
     MonthFileJob &job = *run.files[run.filePos];
     if (job.connection.isEmpty()) {
@@ -588,7 +588,7 @@ bool TFormbackupdda::monthFileSlice(Run &run)
     return true;
 }
 
-bool TFormbackupdda::advance(Run &run)
+bool MonthlyBackup::advance(Run &run)
 {
     if (!run.planned) {
         plan(run);
@@ -614,7 +614,7 @@ bool TFormbackupdda::advance(Run &run)
     return false;
 }
 
-bool TFormbackupdda::step()
+bool MonthlyBackup::step()
 {
     if (!m_run)
         return false;
@@ -656,7 +656,7 @@ bool TFormbackupdda::step()
     }
 }
 
-void TFormbackupdda::runToEnd()
+void MonthlyBackup::runToEnd()
 {
     while (m_run) {
         try {
@@ -669,14 +669,14 @@ void TFormbackupdda::runToEnd()
     }
 }
 
-void TFormbackupdda::noteTouched(const QString &target, int year, int month, int kind, qint64 copied)
+void MonthlyBackup::noteTouched(const QString &target, int year, int month, int kind, qint64 copied)
 {
     BackupTableResult &r = m_results[monthKey(year, month) * 2 + kind];
     r.table = target;
     r.copiedNow += copied;
 }
 
-QList<BackupTableResult> TFormbackupdda::tableResults() const
+QList<BackupTableResult> MonthlyBackup::tableResults() const
 {
     QList<BackupTableResult> out;
     for (BackupTableResult r : m_results) {
@@ -686,12 +686,12 @@ QList<BackupTableResult> TFormbackupdda::tableResults() const
     return out;
 }
 
-void TFormbackupdda::cancel()
+void MonthlyBackup::cancel()
 {
     m_run.reset();
 }
 
-void TFormbackupdda::clearResults()
+void MonthlyBackup::clearResults()
 {
     m_results.clear();
     m_files.clear();

@@ -68,7 +68,7 @@ struct BackupTableResult {
     qint64 rowsInTable = 0;
 };
 
-class TFormbackupdda : public QObject {
+class MonthlyBackup : public QObject {
     Q_OBJECT
 public:
     static constexpr int ChunkRows = 2000;
@@ -76,9 +76,9 @@ public:
     // timers: where Timer1 lives; null = a QtTimerService of this object's
     // own (the main window's Timer1 is another timer). Timer1 is started
     // and a close of the past months is queued at once.
-    TFormbackupdda(Database &db, Clock &clock, const QString &programDir, TimerService *timers = nullptr,
+    MonthlyBackup(Database &db, Clock &clock, const QString &programDir, TimerService *timers = nullptr,
                    QObject *parent = nullptr);
-    ~TFormbackupdda() override;
+    ~MonthlyBackup() override;
 
     // The 100 ms tick: the schedule and one step of the running run.
     void Timer1Timer();

@@ -5,7 +5,7 @@
 // holding the table in memory. Values are shown as the tables store them;
 // booleans read "True"/"False", an empty value shows empty.
 
-#include "history/ReportEngine.h"
+#include "reports/ReportEngine.h"
 #include "store/Database.h"
 
 #include <QAbstractTableModel>

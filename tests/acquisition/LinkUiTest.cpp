@@ -2,7 +2,7 @@
 
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/CommMonitor.h"
-#include "acquisition/ui/FormPorts.h"
+#include "acquisition/ui/PortsDialog.h"
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"

@@ -1,6 +1,6 @@
 // The picture-sound player window and the Qt Multimedia sound player.
 
-#include "acquisition/ui/PlaySoundForm.h"
+#include "acquisition/ui/PictureSoundWindow.h"
 #include "platform/AlarmSound.h"
 #include "platform/ui/AlarmSoundPlayer.h"
 

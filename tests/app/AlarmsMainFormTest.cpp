@@ -3,11 +3,11 @@
 
 #include "acquisition/Alarms.h"
 #include "acquisition/StationRuntime.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "store/Schema.h"
 #include "support/Plants.h"
 #include "support/TempDir.h"
-#include "users/ui/TFormUserLogin.h"
+#include "users/ui/LoginDialog.h"
 
 #include <QComboBox>
 #include <QDockWidget>

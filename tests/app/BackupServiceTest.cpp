@@ -1,5 +1,5 @@
 // The main window's services start the history backup on a timer of its own.
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "history/Backup.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
@@ -14,7 +14,7 @@ TEST(BackupService, RunsOnItsOwnTimer1BesideTheMainWindowsTimer1)
     TempPlant plant;
     FakePrompt prompt;
     TMainForm form(plant.path(), prompt);
-    auto *backup = form.findChild<TFormbackupdda *>("Formbackupdda");
+    auto *backup = form.findChild<MonthlyBackup *>("Formbackupdda");
     ASSERT_NE(backup, nullptr);
     auto *own = backup->findChild<QTimer *>("Timer1", Qt::FindDirectChildrenOnly);
     ASSERT_NE(own, nullptr);

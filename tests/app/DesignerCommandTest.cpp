@@ -1,10 +1,10 @@
 // "Draw tools" opens the picture designer modally without a nested event
 // loop; the station keeps polling while it is open.
 #include "acquisition/StationRuntime.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "pictures/PictureFile.h"
-#include "pictures/ui/DesignerWindow.h"
-#include "pictures/ui/LivePicture.h"
+#include "designer/ui/DesignerWindow.h"
+#include "live/ui/LivePicture.h"
 #include "support/TempDir.h"
 
 #include <QAction>

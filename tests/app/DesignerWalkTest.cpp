@@ -4,8 +4,8 @@
 // throughout. With SCADA_SHOT_DIR set the designer with the lamp selected
 // is also saved there as designer.png (for a look under a real display).
 #include "acquisition/StationRuntime.h"
-#include "app/MainForm.h"
-#include "pictures/ui/LivePicture.h"
+#include "app/MainWindow.h"
+#include "live/ui/LivePicture.h"
 #include "support/TempDir.h"
 #include "users/UserRights.h"
 

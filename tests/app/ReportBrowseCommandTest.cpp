@@ -1,9 +1,9 @@
 // "Browse" opens a new report browser each time, maximized and modal,
 // without waiting inside the command; closing it frees it.
-#include "app/MainForm.h"
-#include "history/ReportExamples.h"
-#include "history/ui/ReportBrowse.h"
-#include "history/ui/ReportDesigner.h"
+#include "app/MainWindow.h"
+#include "reports/ReportExamples.h"
+#include "reports/ui/ReportBrowser.h"
+#include "reports/ui/ReportDesigner.h"
 #include "support/TempDir.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // "Create reprot" opens the report designer on an empty report that may be
 // saved and may change its data settings, without holding the main window.
-#include "app/MainForm.h"
-#include "history/ui/ReportDesigner.h"
+#include "app/MainWindow.h"
+#include "reports/ui/ReportDesigner.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 

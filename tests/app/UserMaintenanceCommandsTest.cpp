@@ -1,9 +1,9 @@
 // The main window's user maintenance commands open their dialogs on its user list.
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
-#include "users/ui/TFormUserManage.h"
-#include "users/ui/TFormUserModifybyself.h"
+#include "users/ui/UserManager.h"
+#include "users/ui/PasswordChangeDialog.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 #include "acquisition/BlockModel.h"
 #include "acquisition/PointModelLoader.h"
 #include "config/ui/InstrumentDialog.h"
-#include "pictures/DesignerSession.h"
+#include "designer/DesignerSession.h"
 #include "pictures/PictureFile.h"
-#include "pictures/instruments/Instruments.h"
+#include "live/instruments/Instruments.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/ObjectEditorForms.h"
 #include "pictures/PictureObjects.h"
-#include "pictures/ui/ObjectEditors.h"
+#include "designer/ObjectEditors.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
 #include "store/Database.h"

@@ -1,6 +1,6 @@
 #include "EditorPlant.h"
 #include "config/SymbolLibrary.h"
-#include "config/ui/WmfSelect.h"
+#include "config/ui/SymbolSelectDialog.h"
 #include "pictures/EmfPlayer.h"
 
 #include <QListWidget>

@@ -15,7 +15,7 @@
 //   station    short scripts: a poll answered, a modem call connected
 #include "DemoPlant.h"
 #include "common/ByteStream.h"
-#include "pictures/DesignerDocument.h"
+#include "designer/DesignerDocument.h"
 #include "pictures/Graphic.h"
 #include "pictures/InstrumentStream.h"
 #include "pictures/PictureFile.h"

@@ -2,7 +2,7 @@
 // again and compare.
 #include "FuzzSupport.h"
 
-#include "pictures/DesignerDocument.h"
+#include "designer/DesignerDocument.h"
 
 using namespace scada;
 

@@ -5,8 +5,8 @@
 #include "FuzzSupport.h"
 
 #include "common/Errors.h"
-#include "history/ReportEngine.h"
-#include "history/ReportList.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportList.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "HistoryPlant.h"
 #include "history/AnalogViews.h"
-#include "history/ReportEngine.h"
-#include "history/ui/TFormDynamicReport.h"
-#include "history/ui/TFormYcTable.h"
+#include "reports/ReportEngine.h"
+#include "history/ui/AnalogQueryWindow.h"
+#include "history/ui/AnalogDayWindow.h"
 #include "platform/ManualScheduler.h"
 
 #include <QCheckBox>

@@ -38,7 +38,7 @@ void fillFebruary(BackupPlant &p)
     if (!db.open())
         _exit(2);
     ManualScheduler sched(kNow);
-    TFormbackupdda backup(db, sched, plantDir, &sched);
+    MonthlyBackup backup(db, sched, plantDir, &sched);
     int chunks = 0;
     if (killAt > 0)
         backup.setChunkHook([&] {
@@ -76,7 +76,7 @@ void finishAndCompare(const QString &dir)
     for (const char *t : {"Yx202402", "Yc202402"})
         EXPECT_EQ(std::max<qint64>(p.count(t), 0), progressRows(p, t)) << t;
     ManualScheduler sched(kNow);
-    TFormbackupdda backup(*p.db, sched, dir, &sched);
+    MonthlyBackup backup(*p.db, sched, dir, &sched);
     backup.runToEnd();
     p.expectExactCopy(0, 2024, 2);
     p.expectExactCopy(1, 2024, 2);

@@ -26,7 +26,7 @@ namespace {
 
 struct Reports {
     QStringList texts;
-    void install(TFormbackupdda &b)
+    void install(MonthlyBackup &b)
     {
         b.setErrorReporter([this](const ScadaError &e) { texts << e.message(); });
     }
@@ -51,7 +51,7 @@ TEST(BackupSchedule, RunsAtMinutesZeroAndFiftyOnSecondsZeroAndFortyFive)
 {
     BackupPlant p;
     ManualScheduler sched(at(2024, 3, 10, 9, 59, 58));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     Reports reports;
     reports.install(backup);
     EXPECT_EQ(sched.interval("Timer1"), 100);
@@ -109,7 +109,7 @@ TEST(BackupCopy, EveryRowLandsOnceUnchangedInDayOrder)
     p.add(1, d1, 3, QTime(0, 0, 0), 300);
     p.add(1, d2, 1, QTime(23, 59, 59), 0);
     ManualScheduler sched(at(2024, 3, 5, 12, 0, 0));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     backup.runToEnd(); // the close at start: nothing of March
     EXPECT_TRUE(backup.tableResults().isEmpty());
     ASSERT_TRUE(backup.startAll());
@@ -159,12 +159,12 @@ TEST(BackupClose, LastMonthIsCompletedWithoutDeletingAnything)
         // Half of the month was backed up by an earlier run.
         {
             ManualScheduler early(QDateTime(QDate(c.yearBack, c.monthBack, days / 2), QTime(12, 0)));
-            TFormbackupdda b(*p.db, early, p.plant.path(), &early);
+            MonthlyBackup b(*p.db, early, p.plant.path(), &early);
             b.startAll();
             b.runToEnd();
         }
         ManualScheduler sched(c.start);
-        TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+        MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
         Reports reports;
         reports.install(backup);
         sched.advance(10000);
@@ -202,7 +202,7 @@ TEST(BackupClose, FinishedAndForeignMonthsAreNeverWrittenAgain)
     // February: completed, then a late table appears.
     p.add(0, QDate(2024, 2, 10), 5);
     ManualScheduler sched(at(2024, 3, 20, 12, 0, 0));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     backup.runToEnd();
     EXPECT_EQ(p.count("Yx202401"), 1);
     EXPECT_EQ(p.count("Yx202402"), 5);
@@ -225,7 +225,7 @@ TEST(BackupFailure, ReportedOnceRetriedAtTheNextSlotReportedAgainAfterSuccess)
 {
     BackupPlant p;
     ManualScheduler sched(at(2024, 3, 10, 9, 59, 50));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     Reports reports;
     reports.install(backup);
     sched.advance(1000);
@@ -257,7 +257,7 @@ TEST(BackupFailure, DefaultReportReachesTheProgramWideHandler)
 {
     BackupPlant p;
     ManualScheduler sched(at(2024, 3, 10, 9, 59, 59));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     sched.advance(200);
     CreateBackupTable(*p.db, "Yx202403");
     p.db->exec("CREATE TRIGGER refuse BEFORE INSERT ON Yx202403 BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -273,17 +273,17 @@ TEST(BackupWaits, NoChunkWhileTheSharedConnectionIsInATransaction)
     BackupPlant p;
     p.add(1, QDate(2024, 3, 9), 4500);
     ManualScheduler sched(at(2024, 3, 10, 9, 59, 59));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     sched.advance(900); // the close at start is over
     EXPECT_EQ(p.count("Yc202403"), -1);
     sched.advance(100); // the slot's first tick: one chunk
-    EXPECT_EQ(p.count("Yc202403"), TFormbackupdda::ChunkRows);
+    EXPECT_EQ(p.count("Yc202403"), MonthlyBackup::ChunkRows);
     p.db->begin();
     sched.advance(1000);
     p.db->commit();
-    EXPECT_EQ(p.count("Yc202403"), TFormbackupdda::ChunkRows);
+    EXPECT_EQ(p.count("Yc202403"), MonthlyBackup::ChunkRows);
     sched.advance(100);
-    EXPECT_EQ(p.count("Yc202403"), 2 * TFormbackupdda::ChunkRows);
+    EXPECT_EQ(p.count("Yc202403"), 2 * MonthlyBackup::ChunkRows);
     sched.advance(200);
     p.expectExactCopy(1, 2024, 3);
 }
@@ -296,7 +296,7 @@ TEST(BackupMonthFile, EqualsTheMonthlyTablesAndReplacesALeftover)
     QDir(p.plant.path()).mkpath("Backup");
     p.plant.write(MonthFileName(2024, 2) + ".part", "leftover of a killed run");
     ManualScheduler sched(at(2024, 3, 1, 0, 51, 0));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     backup.runToEnd();
     EXPECT_EQ(backup.filesWritten(), QStringList{MonthFileName(2024, 2)});
     EXPECT_FALSE(QFile::exists(p.plant.file(MonthFileName(2024, 2) + ".part")));
@@ -338,7 +338,7 @@ TEST(BackupFailure, AnotherWritersLockFailsTheRunWhichIsRetriedLater)
     BackupPlant p;
     p.add(1, QDate(2024, 3, 9), 10);
     ManualScheduler sched(at(2024, 3, 10, 9, 59, 59));
-    TFormbackupdda backup(*p.db, sched, p.plant.path(), &sched);
+    MonthlyBackup backup(*p.db, sched, p.plant.path(), &sched);
     Reports reports;
     reports.install(backup);
     sched.advance(500);

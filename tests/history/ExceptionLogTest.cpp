@@ -1,7 +1,7 @@
 // The exception log and the program-wide exception handler.
 #include "history/ExceptionLog.h"
 #include "common/Errors.h"
-#include "history/ui/GlobalExHandler.h"
+#include "history/ui/ExceptionHandler.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 

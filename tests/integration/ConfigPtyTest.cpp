@@ -10,7 +10,7 @@
 #include "acquisition/ui/ControlCommands.h"
 #include "config/ConfigStore.h"
 #include "config/ui/ConfigWindows.h"
-#include "config/ui/FormDingYiFtu.h"
+#include "config/ui/PointEditor.h"
 #include "platform/Prompt.h"
 #include "platform/QtTimerService.h"
 #include "platform/SerialBytePort.h"

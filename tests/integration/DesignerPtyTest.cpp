@@ -5,11 +5,11 @@
 
 #include "SimBench.h"
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "config/ConfigStore.h"
-#include "pictures/DesignerDocument.h"
+#include "designer/DesignerDocument.h"
 #include "pictures/PictureFile.h"
-#include "pictures/ui/DesignerWindow.h"
+#include "designer/ui/DesignerWindow.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/Programs.h"

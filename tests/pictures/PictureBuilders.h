@@ -3,7 +3,7 @@
 // them, and a pixel count for checking what was painted.
 
 #include "pictures/PictureFile.h"
-#include "pictures/ui/LivePicture.h"
+#include "live/ui/LivePicture.h"
 #include "platform/TimerService.h"
 
 #include <QColor>

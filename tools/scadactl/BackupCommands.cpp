@@ -47,7 +47,7 @@ int RunBackup(const QStringList &args, QTextStream &out, QTextStream &err)
     SystemClock clock;
     ManualScheduler idle;
     try {
-        TFormbackupdda backup(db, clock, dir, &idle);
+        MonthlyBackup backup(db, clock, dir, &idle);
         backup.cancel();
         if (month > 0)
             backup.startMonth(year, month);

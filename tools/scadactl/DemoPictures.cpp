@@ -1,7 +1,7 @@
 #include "DemoPictures.h"
 
 #include "common/Errors.h"
-#include "pictures/DesignerDocument.h"
+#include "designer/DesignerDocument.h"
 #include "pictures/PictureFile.h"
 #include "pictures/PictureTreeFile.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "history/HistoryQuery.h"
-#include "history/ReportEngine.h"
+#include "reports/ReportEngine.h"
 #include "history/ResultTableModel.h"
 #include "store/Database.h"
 

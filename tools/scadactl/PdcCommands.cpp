@@ -1,7 +1,7 @@
 #include "PdcCommands.h"
 
 #include "common/Errors.h"
-#include "pictures/DesignerDocument.h"
+#include "designer/DesignerDocument.h"
 
 #include <QSaveFile>
 

@@ -1,9 +1,9 @@
 #include "ReportCommands.h"
 
 #include "common/Errors.h"
-#include "history/ReportEngine.h"
-#include "history/ReportExamples.h"
-#include "history/ReportList.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportExamples.h"
+#include "reports/ReportList.h"
 #include "store/Database.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "acquisition/BlockProgram.h"
 #include "acquisition/GroupControl.h"
 #include "acquisition/RemoteControl.h"
-#include "acquisition/ui/FormQelGroupControl.h"
+#include "acquisition/ui/GroupControlWindow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,12 +2,12 @@
 
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
-#include "config/ui/FormChangZhan.h"
-#include "config/ui/FormDingYiFtu.h"
-#include "config/ui/FormZengJianFtu.h"
+#include "config/ui/StationEditor.h"
+#include "config/ui/PointEditor.h"
+#include "config/ui/UnitEditor.h"
 #include "config/ui/PropertyViews.h"
-#include "pictures/ui/PictureRuntime.h"
-#include "pictures/ui/PictureTree.h"
+#include "live/ui/PictureRuntime.h"
+#include "live/ui/PictureTree.h"
 #include "platform/SerialBytePort.h"
 #include "store/Database.h"
 

@@ -5,7 +5,7 @@
 #include "config/ui/ImageEditor.h"
 #include "config/ui/OneUseEditor.h"
 #include "config/ui/ShapeDialog.h"
-#include "pictures/ui/ObjectEditors.h"
+#include "designer/ObjectEditors.h"
 #include "store/DataModule.h"
 
 namespace scada {

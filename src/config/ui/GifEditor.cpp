@@ -3,7 +3,7 @@
 #include "config/ui/ConfigWidgets.h"
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/PointSelection.h"
-#include "pictures/ui/LiveControls.h"
+#include "live/ui/LiveControls.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
 

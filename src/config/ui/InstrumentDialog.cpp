@@ -7,7 +7,7 @@
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/PointSelection.h"
 #include "pictures/InstrumentDrawing.h"
-#include "pictures/instruments/Instruments.h"
+#include "live/instruments/Instruments.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
 

@@ -6,8 +6,8 @@
 #include "config/ui/InstrumentDialog.h"
 #include "config/ui/OneUseEditor.h"
 #include "config/ui/PointSelection.h"
-#include "config/ui/WmfSelect.h"
-#include "pictures/ui/ObjectEditors.h"
+#include "config/ui/SymbolSelectDialog.h"
+#include "designer/ObjectEditors.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
 

@@ -2,7 +2,7 @@
 // An editor registered by type code that makes its form for one edit: the
 // form loads the object, and stores into it only when confirmed.
 
-#include "pictures/ui/ObjectEditors.h"
+#include "designer/ObjectEditors.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "history/ui/HistoryWindows.h"
 
 #include "common/Errors.h"
-#include "history/ui/TFormDynamicReport.h"
-#include "history/ui/TFormYcTable.h"
-#include "history/ui/TFormYxQuery.h"
+#include "history/ui/AnalogQueryWindow.h"
+#include "history/ui/AnalogDayWindow.h"
+#include "history/ui/EventQueryWindow.h"
 #include "store/StoreSetup.h"
 
 namespace scada {

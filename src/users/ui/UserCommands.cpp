@@ -1,9 +1,9 @@
 #include "users/ui/UserCommands.h"
 
 #include "users/UserRights.h"
-#include "users/ui/TFormUserLogin.h"
-#include "users/ui/TFormUserManage.h"
-#include "users/ui/TFormUserModifybyself.h"
+#include "users/ui/LoginDialog.h"
+#include "users/ui/UserManager.h"
+#include "users/ui/PasswordChangeDialog.h"
 
 namespace scada {
 

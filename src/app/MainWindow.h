@@ -1,0 +1,217 @@
+#pragma once
+// The main window: picture area, tool bars, menus reached through the tool
+// bar buttons, status bar panels, the floating tool panel and message list,
+// the commands, the timers, start-up and shutdown steps.
+
+#include "acquisition/Alarms.h"
+#include "acquisition/Recorder.h"
+#include "acquisition/StationRuntime.h"
+#include "acquisition/ui/ControlCommands.h"
+#include "acquisition/ui/PictureSoundWindow.h"
+#include "app/PlantServices.h"
+#include "config/ui/ConfigWindows.h"
+#include "designer/ui/DesignerWindow.h"
+#include "live/ui/LivePicture.h"
+#include "designer/ObjectEditors.h"
+#include "live/ui/PictureRuntime.h"
+#include "live/ui/PictureSoundAdapter.h"
+#include "live/ui/PictureTree.h"
+#include "platform/Desktop.h"
+#include "platform/Prompt.h"
+#include "platform/QtTimerService.h"
+#include "platform/SerialBytePort.h"
+#include "platform/VideoCaptureLink.h"
+#include "platform/ui/AlarmSoundPlayer.h"
+#include "store/Database.h"
+#include "users/UserFile.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QSplitter;
+class QToolBar;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace scada {
+
+class CommandTable;
+class HistoryWindows;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Why the plant database cannot be used; empty when it can.
+    QString databaseProblem() const { return m_databaseProblem; }
+    static constexpr const char *kUnitWord = "QEL";
+    static constexpr const char *kVersionText = "Ver " SCADA_VERSION;
+
+    // Runs the creation steps. programDir is the plant folder; prompt shows
+    // every message of the window. Throws EFCreateError when the database
+    // folder cannot be created.
+    TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    const QString &programDir() const { return m_programDir; }
+    QString unitWord() const { return m_unitWord; }
+    QString setTimeQuestion() const { return m_setTimeQuestion; }
+    int runMode() const { return m_runMode; }
+    void setRunMode(int mode) { m_runMode = mode; }
+    TimerService &timers() { return *m_timers; }
+    Database &database() { return *m_plant->db; }
+    StationRuntime &runtime() { return *m_plant->runtime; }
+    LivePicture &picture() { return *m_picture; }
+    PictureRuntime &pictureRuntime() { return *m_pictureRuntime; }
+    Recorder &recorder() { return *m_plant->recorder; }
+    ControlCommands &control() { return *m_plant->control; }
+    AlarmSound &alarmSound() { return *m_plant->alarmSound; }
+    PictureTreeView &pictureTree() { return *m_tree; }
+    // The configuration commands and the point property views.
+    ConfigWindows &configWindows() { return *m_config; }
+    void onPopShuXin() { m_config->onPopShuXin(); }
+    void PopYxShuXinClick() { m_config->PopYxShuXinClick(); }
+    void PopYmPropertyClick() { m_config->PopYmPropertyClick(); }
+    void YcShuXingClick() { m_config->YcShuXingClick(); }
+    // Errors the window reports without stopping (a missing picture tree
+    // file): main() hands them to the program-wide exception handler.
+    // Opens a link or file in the desktop's default application; replaceable
+    // for tests.
+    std::function<bool(const QUrl &)> openUrl = OpenUrlWithDesktop;
+    void setErrorReporter(std::function<void(const std::exception &)> report) { m_reportError = std::move(report); }
+    const TUserList &users() const { return m_users; }
+    // The logged-in user's name; empty when nobody is logged in.
+    QString currentUserName() const;
+    AlarmList *alarms() const { return m_alarms.get(); }
+
+    QAction *action(const QString &name) const;
+    QLabel *statusPanel(int index) const;
+    void setStatusText(int panel, const QString &text);
+    // The clock of panel 5: "yyyy-m-d  dddd  hh:mm:ss AM/PM".
+    static QString clockText(const QDateTime &when);
+
+    // Inserts a line at the top of the message list (cleared first when it
+    // holds more than 1000 lines) and shows the list.
+    void addMessageLine(const QString &line);
+    // The list widget's side of a line the runtime took.
+    void showMessageLine(const QString &line);
+
+    // Toggles of the floating panel and the Tools menu.
+    void toggleToolBarArea();
+    void togglePictureTree();
+
+    // Shutdown steps; also run by closeEvent. Safe to call twice.
+    void shutdown();
+    bool closing() const { return m_closing; }
+
+signals:
+    void hintChanged(const QString &hint);
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void createMenus();
+    void createToolBars();
+    void createCentralArea();
+    void createFloatingPanels();
+    void createStatusBar();
+    void createTimers();
+    void connectRuntime();
+    void createPicture();
+    void createConfigWindows();
+    void connectRecording();
+    void connectControl();
+    void createAlarms();
+    void openTrend(bool wholeUnit);
+    void updateAlarmPanel();
+    void reportError(const std::exception &e);
+    // A box about records not written that does not hold the poll.
+    void showRecordFailure(const QString &text);
+    void setUnitWordCaptions();
+    void connectCommands();
+    void connectHistoryWindows();
+    void runShowingSteps();
+    void placeFloatingPanels();
+    void openHelp();
+    void runPrinterSetup();
+    void showAbout();
+    QAction *proxy(QAction *target, const QString &caption, const QString &hint = {});
+
+    QString m_programDir;
+    Prompt &m_prompt;
+    std::unique_ptr<QtTimerService> m_timers;
+    SystemClock m_clock;
+    std::unique_ptr<PlantServices> m_plant;
+    HistoryWindows *m_history = nullptr;
+    TFormPlaySound *m_playSoundForm = nullptr;
+    std::unique_ptr<PlaySoundFormPlayer> m_pictureSoundPlayer;
+    // Why the database cannot be used (empty when it can).
+    QString m_databaseProblem;
+    TUserList m_users;
+    QString m_unitWord;
+    QString m_setTimeQuestion;
+    int m_runMode = 0;
+    int m_branding = 0;
+    bool m_closing = false;
+    bool m_recordFailureShown = false; // once per recording outage
+    QPointer<QWidget> m_recordFailureBox;
+    bool m_shown = false;
+    bool m_shutDown = false;
+
+    std::unique_ptr<CommandTable> m_commands;
+    QMenu *m_menuSystem = nullptr;
+    QMenu *m_menuMonitor = nullptr;
+    QMenu *m_menuUser = nullptr;
+    QMenu *m_menuQuery = nullptr;
+    QMenu *m_menuReport = nullptr;
+    QMenu *m_menuTools = nullptr;
+    QMenu *m_menuOptions = nullptr;
+    QMenu *m_menuHelp = nullptr;
+
+    QWidget *m_coolBar = nullptr;
+    QLabel *m_animate = nullptr;
+    QToolBar *m_toolBarMainMenu = nullptr;
+    QToolBar *m_toolBarXiTong = nullptr;
+    QToolBar *m_toolBarCeKong = nullptr;
+    QToolBar *m_toolBarPicName = nullptr;
+    QLineEdit *m_pictureName = nullptr;
+    QPushButton *m_openPicture = nullptr;
+
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_panel1 = nullptr;
+    PictureTreeView *m_tree = nullptr;
+    QWidget *m_panel3 = nullptr;
+    QScrollArea *m_scrollBox = nullptr;
+    std::unique_ptr<LivePicture> m_picture;
+    std::unique_ptr<TFormDrawPicture> m_designer;
+    std::unique_ptr<PictureRuntime> m_pictureRuntime;
+    std::unique_ptr<ConfigWindows> m_config;
+    // The picture designer's object editors, by type code (filled by the
+    // features that provide editors).
+    ObjectEditorRegistry m_objectEditors;
+    std::function<void(const std::exception &)> m_reportError;
+    QPlainTextEdit *m_memoComm = nullptr;
+    QWidget *m_panel2 = nullptr;
+    QListWidget *m_listBoxMsg = nullptr;
+    bool m_listClosedByOperator = false; // a new line does not reopen it
+    QList<QLabel *> m_panels;
+    std::unique_ptr<AlarmList> m_alarms;
+    QDockWidget *m_alarmDock = nullptr;
+    bool m_loggedOut = false; // the logout command ends the login
+};
+
+} // namespace scada

@@ -1,0 +1,67 @@
+#include "reports/ReportGeneration.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace scada {
+
+ReportGeneration::ReportGeneration(QObject *parent) : QObject(parent) {}
+
+ReportGeneration::~ReportGeneration() = default;
+
+void ReportGeneration::start(const ReportLayout &layout, const ReportData &data, const QDateTime &printedAt)
+{
+    cancel();
+    QElapsedTimer t;
+    t.start();
+    m_generator = std::make_unique<ReportGenerator>(layout, data, printedAt);
+    m_longestSlice = t.elapsed();
+    m_pages.clear();
+    m_cancelled = false;
+    m_busy = true;
+    emit busyChanged(true);
+    const quint64 run = ++m_run;
+    QTimer::singleShot(0, this, [this, run] { slice(run); });
+}
+
+void ReportGeneration::cancel()
+{
+    if (!m_busy)
+        return;
+    ++m_run;
+    m_busy = false;
+    m_cancelled = true;
+    emit busyChanged(false);
+    emit finished(true);
+}
+
+int ReportGeneration::pageCount() const
+{
+    return m_generator ? m_generator->pageCount() : 0;
+}
+
+void ReportGeneration::slice(quint64 run)
+{
+    if (run != m_run || !m_busy || !m_generator)
+        return;
+    QElapsedTimer t;
+    t.start();
+    int made = 0;
+    do {
+        m_pages << m_generator->nextPage();
+        ++made;
+    } while (!m_generator->atEnd() && made < m_pagesPerSlice && t.elapsed() < m_sliceMs);
+    m_longestSlice = std::max(m_longestSlice, t.elapsed());
+    emit progress(m_generator->pagesDone(), m_generator->pageCount());
+    if (run != m_run) // cancelled from a progress handler
+        return;
+    if (m_generator->atEnd()) {
+        m_busy = false;
+        emit busyChanged(false);
+        emit finished(false);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, run] { slice(run); });
+}
+
+} // namespace scada
