@@ -17,9 +17,9 @@
 
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
-#include "pictures/PictureFile.h"
 #include "live/ui/LivePicture.h"
 #include "live/ui/PictureRuntime.h"
+#include "pictures/PictureFile.h"
 
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"

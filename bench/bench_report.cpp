@@ -7,9 +7,9 @@
 // BM_ReportData: reading and sorting the 10,000 rows (the part before the
 // first slice).
 
+#include "platform/Prompt.h"
 #include "reports/ReportExamples.h"
 #include "reports/ReportGeneration.h"
-#include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 

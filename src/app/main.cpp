@@ -1,8 +1,8 @@
 // The station program. The plant is the folder that holds the executable.
 
-#include "app/SplashScreen.h"
 #include "app/MainWindow.h"
 #include "app/ScadaApplication.h"
+#include "app/SplashScreen.h"
 #include "history/ui/ExceptionHandler.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"

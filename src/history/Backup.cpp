@@ -197,7 +197,7 @@ struct MonthlyBackup::Run {
 };
 
 MonthlyBackup::MonthlyBackup(Database &db, Clock &clock, const QString &programDir, TimerService *timers,
-                               QObject *parent)
+                             QObject *parent)
     : QObject(parent), m_db(db), m_clock(clock), m_programDir(programDir), m_timers(timers)
 {
     setObjectName(QStringLiteral("Formbackupdda"));

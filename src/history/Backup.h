@@ -77,7 +77,7 @@ public:
     // own (the main window's Timer1 is another timer). Timer1 is started
     // and a close of the past months is queued at once.
     MonthlyBackup(Database &db, Clock &clock, const QString &programDir, TimerService *timers = nullptr,
-                   QObject *parent = nullptr);
+                  QObject *parent = nullptr);
     ~MonthlyBackup() override;
 
     // The 100 ms tick: the schedule and one step of the running run.

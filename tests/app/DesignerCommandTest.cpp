@@ -2,9 +2,9 @@
 // loop; the station keeps polling while it is open.
 #include "acquisition/StationRuntime.h"
 #include "app/MainWindow.h"
-#include "pictures/PictureFile.h"
 #include "designer/ui/DesignerWindow.h"
 #include "live/ui/LivePicture.h"
+#include "pictures/PictureFile.h"
 #include "support/TempDir.h"
 
 #include <QAction>

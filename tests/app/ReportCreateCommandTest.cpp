@@ -1,8 +1,8 @@
 // "Create reprot" opens the report designer on an empty report that may be
 // saved and may change its data settings, without holding the main window.
 #include "app/MainWindow.h"
-#include "reports/ui/ReportDesigner.h"
 #include "platform/Prompt.h"
+#include "reports/ui/ReportDesigner.h"
 #include "support/TempDir.h"
 
 #include <QAction>

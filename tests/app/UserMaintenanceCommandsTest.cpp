@@ -2,8 +2,8 @@
 #include "app/MainWindow.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
-#include "users/ui/UserManager.h"
 #include "users/ui/PasswordChangeDialog.h"
+#include "users/ui/UserManager.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "acquisition/PointModelLoader.h"
 #include "config/ui/InstrumentDialog.h"
 #include "designer/DesignerSession.h"
-#include "pictures/PictureFile.h"
 #include "live/instruments/Instruments.h"
+#include "pictures/PictureFile.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>

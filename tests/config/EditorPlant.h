@@ -2,8 +2,8 @@
 // A plant for the object editor tests and helpers that drive an open editor.
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/ObjectEditorForms.h"
-#include "pictures/PictureObjects.h"
 #include "designer/ObjectEditors.h"
+#include "pictures/PictureObjects.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
 #include "store/Database.h"

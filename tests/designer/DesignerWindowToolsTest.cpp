@@ -1,8 +1,8 @@
 // The designer window's tools offscreen: resizing at the handles, the keys,
 // the pop-up menu, the label and area tool bars, the option windows, the
 // inspector and the spelling of hints, captions and shortcuts.
-#include "designer/ui/DesignerWindow.h"
 #include "designer/ObjectEditors.h"
+#include "designer/ui/DesignerWindow.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 

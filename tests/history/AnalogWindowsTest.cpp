@@ -1,9 +1,9 @@
 #include "HistoryPlant.h"
 #include "history/AnalogViews.h"
-#include "reports/ReportEngine.h"
-#include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/AnalogDayWindow.h"
+#include "history/ui/AnalogQueryWindow.h"
 #include "platform/ManualScheduler.h"
+#include "reports/ReportEngine.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
+#include "history/ui/EventQueryWindow.h"
 #include "EventCases.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/PurgeWindow.h"
-#include "history/ui/EventQueryWindow.h"
 #include "platform/ManualScheduler.h"
 #include "support/WaitFor.h"
 #include "users/UserFile.h"

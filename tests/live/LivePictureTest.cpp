@@ -1,11 +1,11 @@
 // The picture on display: loading, the ways of opening a picture, hot spots,
 // picture sounds, live chart and GIF controls, and the picture tree.
 #include "live/ui/LivePicture.h"
-#include "pictures/PictureBuilders.h"
-#include "pictures/PictureSound.h"
 #include "live/ui/LiveControls.h"
 #include "live/ui/PictureSoundAdapter.h"
 #include "live/ui/PictureTree.h"
+#include "pictures/PictureBuilders.h"
+#include "pictures/PictureSound.h"
 #include "platform/AlarmSound.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"

@@ -2,13 +2,13 @@
 // instruments are prepared from their blocks, hints, menus and the
 // selection, and the instrument controls themselves.
 #include "live/ui/PictureRuntime.h"
-#include "pictures/PictureBuilders.h"
 #include "acquisition/BlockProgram.h"
 #include "acquisition/RemoteControl.h"
 #include "acquisition/StationRuntime.h"
-#include "pictures/PictureFile.h"
 #include "live/instruments/Instruments.h"
 #include "live/ui/LivePicture.h"
+#include "pictures/PictureBuilders.h"
+#include "pictures/PictureFile.h"
 #include "platform/BytePort.h"
 #include "platform/ManualScheduler.h"
 #include "platform/Prompt.h"

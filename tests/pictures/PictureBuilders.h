@@ -2,8 +2,8 @@
 // Objects, pages and live-picture environments as the picture tests build
 // them, and a pixel count for checking what was painted.
 
-#include "pictures/PictureFile.h"
 #include "live/ui/LivePicture.h"
+#include "pictures/PictureFile.h"
 #include "platform/TimerService.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #include "reports/ui/ReportDesigner.h"
 #include "history/HistoryPlant.h"
-#include "reports/ReportExamples.h"
-#include "reports/ui/ReportDesignerCanvas.h"
 #include "history/ui/EventQueryWindow.h"
 #include "platform/ManualScheduler.h"
+#include "reports/ReportExamples.h"
+#include "reports/ui/ReportDesignerCanvas.h"
 #include "support/WaitFor.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "reports/ReportEngine.h"
-#include "history/HistoryPlant.h"
 #include "common/Errors.h"
+#include "history/HistoryPlant.h"
 #include "history/HistoryQuery.h"
 #include "history/ResultTableModel.h"
 

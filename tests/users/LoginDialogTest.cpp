@@ -1,8 +1,8 @@
+#include "users/ui/LoginDialog.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 #include "users/UserFile.h"
 #include "users/UserRights.h"
-#include "users/ui/LoginDialog.h"
 #include "users/ui/UserCommands.h"
 
 #include <QAction>

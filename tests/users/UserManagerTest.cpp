@@ -1,13 +1,13 @@
 // User maintenance: the add dialog, the change dialog and the user manager
 // over a temporary Users.paw, with the prompt faked.
 
+#include "users/ui/UserManager.h"
 #include "platform/Prompt.h"
 #include "support/TempDir.h"
 #include "users/UserFile.h"
-#include "users/ui/UserAddDialog.h"
 #include "users/ui/LoginDialog.h"
-#include "users/ui/UserManager.h"
 #include "users/ui/PasswordChangeDialog.h"
+#include "users/ui/UserAddDialog.h"
 #include "users/ui/UserCommands.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "acquisition/PointModel.h"
 #include "common/Errors.h"
 #include "config/SymbolLibrary.h"
+#include "platform/Prompt.h"
 #include "reports/ReportExamples.h"
 #include "reports/ReportList.h"
-#include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 

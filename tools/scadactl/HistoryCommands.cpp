@@ -2,8 +2,8 @@
 
 #include "common/Errors.h"
 #include "history/HistoryQuery.h"
-#include "reports/ReportEngine.h"
 #include "history/ResultTableModel.h"
+#include "reports/ReportEngine.h"
 #include "store/Database.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "acquisition/ui/ControlCommands.h"
 
-#include "acquisition/ui/ReadBlockDialog.h"
 #include "acquisition/ui/ControlPasswordDialog.h"
 #include "acquisition/ui/GroupControlWindow.h"
+#include "acquisition/ui/ReadBlockDialog.h"
 
 #include <QDir>
 

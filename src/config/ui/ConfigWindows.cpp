@@ -2,10 +2,10 @@
 
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
-#include "config/ui/StationEditor.h"
 #include "config/ui/PointEditor.h"
-#include "config/ui/UnitEditor.h"
 #include "config/ui/PropertyViews.h"
+#include "config/ui/StationEditor.h"
+#include "config/ui/UnitEditor.h"
 #include "live/ui/PictureRuntime.h"
 #include "live/ui/PictureTree.h"
 #include "platform/SerialBytePort.h"

@@ -6,8 +6,8 @@
 #include "config/ui/ConfigWidgets.h"
 #include "config/ui/EditorChoosers.h"
 #include "config/ui/PointSelection.h"
-#include "pictures/InstrumentDrawing.h"
 #include "live/instruments/Instruments.h"
+#include "pictures/InstrumentDrawing.h"
 #include "platform/Prompt.h"
 #include "store/DataModule.h"
 

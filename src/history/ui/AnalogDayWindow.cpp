@@ -4,8 +4,8 @@
 #include "history/AnalogViews.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/GridExport.h"
-#include "reports/ui/ReportPreview.h"
 #include "platform/TimerService.h"
+#include "reports/ui/ReportPreview.h"
 #include "store/Database.h"
 
 #include <QCheckBox>

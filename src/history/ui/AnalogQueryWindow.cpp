@@ -3,9 +3,9 @@
 #include "common/Errors.h"
 #include "history/AnalogViews.h"
 #include "history/ResultTableModel.h"
-#include "reports/ui/ReportPreview.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
+#include "reports/ui/ReportPreview.h"
 
 #include <QApplication>
 #include <QCheckBox>

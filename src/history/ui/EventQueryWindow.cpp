@@ -1,13 +1,13 @@
 #include "history/ui/EventQueryWindow.h"
 
 #include "common/Errors.h"
-#include "reports/ReportExamples.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/GridExport.h"
-#include "reports/ui/ReportPreview.h"
 #include "history/ui/PurgeWindow.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
+#include "reports/ReportExamples.h"
+#include "reports/ui/ReportPreview.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "history/ui/HistoryWindows.h"
 
 #include "common/Errors.h"
-#include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/AnalogDayWindow.h"
+#include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/EventQueryWindow.h"
 #include "store/StoreSetup.h"
 

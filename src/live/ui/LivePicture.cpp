@@ -1,7 +1,7 @@
 #include "live/ui/LivePicture.h"
 
-#include "pictures/PictureSound.h"
 #include "live/ui/LiveControls.h"
+#include "pictures/PictureSound.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
 

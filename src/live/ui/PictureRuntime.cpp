@@ -4,9 +4,9 @@
 #include "acquisition/BlockModel.h"
 #include "acquisition/BlockProgram.h"
 #include "acquisition/RemoteControl.h"
-#include "pictures/PictureObjects.h"
 #include "live/instruments/Instruments.h"
 #include "live/ui/LivePicture.h"
+#include "pictures/PictureObjects.h"
 #include "platform/TimerService.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "reports/ui/ReportBrowser.h"
 
+#include "platform/Prompt.h"
 #include "reports/ReportGeneration.h"
 #include "reports/ReportList.h"
 #include "reports/ui/ReportPropertyDialog.h"
-#include "platform/Prompt.h"
 #include "store/Database.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "reports/ui/ReportDesigner.h"
 
 #include "common/Errors.h"
+#include "platform/Prompt.h"
 #include "reports/ReportGeneration.h"
 #include "reports/ReportList.h"
 #include "reports/ui/ReportDesignerCanvas.h"
-#include "platform/Prompt.h"
 #include "store/Database.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "users/UserRights.h"
 #include "users/ui/LoginDialog.h"
-#include "users/ui/UserManager.h"
 #include "users/ui/PasswordChangeDialog.h"
+#include "users/ui/UserManager.h"
 
 namespace scada {
 

@@ -2,8 +2,8 @@
 
 #include "common/IniFile.h"
 #include "platform/Prompt.h"
-#include "users/ui/UserAddDialog.h"
 #include "users/ui/PasswordChangeDialog.h"
+#include "users/ui/UserAddDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
