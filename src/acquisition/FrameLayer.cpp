@@ -21,9 +21,9 @@ bool SerialLink::SendFrame(const QByteArray &bytes)
     if (bytes.size() > kRxCapacity)
         return true;
     if (!m_port->isOpen()) {
-        // While the line is down nothing goes out: its retry reopens it and
-        // polling resumes from there.
-        if (m_lineDown || m_closing)
+        // While the line is down, or its connection is being made, nothing
+        // goes out: polling resumes when it is back.
+        if (m_lineDown || m_closing || m_port->opening())
             return false;
         RestartLink();
         if (!m_port->isOpen())

@@ -37,19 +37,21 @@ bool SerialLink::portOpen() const
 // USB adapter that came back under another name, or a simulator restarted
 // on a new pty, is found. Errors the port raises meanwhile are not line
 // events of their own.
+// A connection to a device server that is up (or being made) to the same
+// address is kept. True when the port is open or opening.
 bool SerialLink::openResolved()
 {
     QScopedValueRollback quiet(m_inLineEvent, true);
-    if (m_port->isOpen())
-        m_port->close();
     const int n = ComPortNumber(portName());
     if (n > 0)
         m_device = ComPortDevice(m_programDir, n);
-    if (m_device.isEmpty())
-        return false;
-    if (!m_port->open(m_device))
+    if (m_device.isEmpty()) {
         m_port->close();
-    return m_port->isOpen();
+        return false;
+    }
+    if (!m_port->reopen(m_device))
+        m_port->close();
+    return m_port->isOpen() || m_port->opening();
 }
 
 void SerialLink::openForNewModel()
@@ -69,11 +71,13 @@ bool SerialLink::OpenPort()
         return false;
     }
     const bool open = openResolved();
-    if (open) {
+    if (!open) {
+        lineLost(name);
+    } else if (m_port->opening()) {
+        awaitConnection();
+    } else {
         reportLineBack();
         m_timers->start(kTimer4);
-    } else {
-        lineLost(name);
     }
     return open;
 }
@@ -92,6 +96,10 @@ void SerialLink::ReopenPort()
     if (!openResolved()) {
         if (!name.isEmpty())
             lineLost(name);
+        return;
+    }
+    if (m_port->opening()) {
+        awaitConnection();
         return;
     }
     reportLineBack();
@@ -120,23 +128,45 @@ void SerialLink::lineLost(const QString &name)
 
 // While the port is down the poll timer, which also keeps the clock of the
 // status bar, is stopped: the watch ticks every second for the clock and
-// tries the port every kLineRetryMs.
+// tries the port every kLineRetryMs. A connection being made is left to
+// come up or fail by itself.
 void SerialLink::scheduleLineRetry()
 {
     if (m_closing || m_lineRetryId >= 0)
         return;
     m_lineRetryId = m_later.schedule(kLineRetryMs / 2, [this] {
         m_lineRetryId = -1;
-        if (m_closing || !m_lineDown || m_port->isOpen())
+        if (m_closing || m_port->isOpen() || !(m_lineDown || m_port->opening()))
             return;
         m_rt.showClock();
-        if (++m_lineWatchTicks % 2) {
+        if (++m_lineWatchTicks % 2 || m_port->opening()) {
             scheduleLineRetry();
             return;
         }
         // A modem station redials from its own schedule once the port is back.
         RestartLink();
     });
+}
+
+// A port on a device server connects in the background: until it is up
+// nothing is polled or sent, and the watch keeps the clock. A connection
+// that comes up resumes polling (lineConnected); one that fails is a lost
+// line (MSCommComm).
+void SerialLink::awaitConnection()
+{
+    m_timers->stop(kTimer4);
+    scheduleLineRetry();
+}
+
+void SerialLink::lineConnected()
+{
+    if (m_closing || !m_port->isOpen())
+        return;
+    reportLineBack();
+    // What came of a reply before the connection dropped is not part of
+    // what follows.
+    m_rxCount = 0;
+    m_timers->start(kTimer4);
 }
 
 void SerialLink::reportLineBack()
@@ -199,6 +229,13 @@ void SerialLink::MSCommComm(BytePort::LineEvent e)
     if (m_inLineEvent || m_closing)
         return;
     QScopedValueRollback guard(m_inLineEvent, true);
+    if (e == BytePort::LineEvent::Disconnected) {
+        // The device server refused or dropped the connection: the port has
+        // closed itself, and the retry connects again.
+        if (!portName().isEmpty())
+            lineLost(portName());
+        return;
+    }
     const bool reopen = e == BytePort::LineEvent::Framing || e == BytePort::LineEvent::RxParity ||
                         e == BytePort::LineEvent::DcbError || e == BytePort::LineEvent::RxOverflow ||
                         e == BytePort::LineEvent::Overrun;

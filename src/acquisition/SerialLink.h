@@ -50,6 +50,8 @@ public:
     // A new model: its port failure is reported again, and the port is
     // opened for it.
     void openForNewModel();
+    // The port's connection to a device server is up.
+    void lineConnected();
 
     // --- modem -----------------------------------------------------------
     void DialUnit(const QString &phone);
@@ -83,6 +85,7 @@ private:
     void reportOpenFailure(const QString &name);
     void lineLost(const QString &name);
     void scheduleLineRetry();
+    void awaitConnection();
     void reportLineBack();
     bool openResolved();
     bool frameChecks(const uint8_t *bytes) const;

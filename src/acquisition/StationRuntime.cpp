@@ -17,6 +17,7 @@ StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort
     m_timers->define(kTimer1, kConnectionInterval, [this] { Timer1Timer(); });
     connect(m_port, &BytePort::received, this, &StationRuntime::OnReceiveBytes);
     connect(m_port, &BytePort::lineEvent, this, &StationRuntime::MSCommComm);
+    connect(m_port, &BytePort::opened, this, [this] { m_link.lineConnected(); });
     connect(&m_status, &StationStatus::statusTextChanged, this, &StationRuntime::statusTextChanged);
     connect(&m_status, &StationStatus::messageInserted, this, &StationRuntime::messageInserted);
     connect(&m_status, &StationStatus::messagesCleared, this, &StationRuntime::messagesCleared);

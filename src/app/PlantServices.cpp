@@ -24,7 +24,7 @@ PlantServices::PlantServices(const QString &programDir, Prompt &prompt, TimerSer
     dataModule = std::make_unique<TDataModule1>(*db);
     dataModule->setObjectName(QStringLiteral("DataModule1"));
     // The link, the frame layer and the poll cycle, reset.
-    port = std::make_unique<SerialBytePort>();
+    port = std::make_unique<ComBytePort>();
     port->setObjectName(QStringLiteral("MSComm"));
     runtime = std::make_unique<StationRuntime>(programDir, db.get(), port.get(), &timers, &clock, &prompt);
     // The sound outputs and the recorders (the recorder defines and handles

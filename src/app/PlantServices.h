@@ -10,7 +10,7 @@
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
 #include "history/Backup.h"
-#include "platform/SerialBytePort.h"
+#include "platform/ComBytePort.h"
 #include "platform/TimerService.h"
 #include "platform/VideoCaptureLink.h"
 #include "platform/ui/AlarmSoundPlayer.h"
@@ -43,7 +43,7 @@ struct PlantServices {
     QString databaseProblem;
     // The shared datasets of the configuration forms and history views.
     std::unique_ptr<TDataModule1> dataModule;
-    std::unique_ptr<SerialBytePort> port;
+    std::unique_ptr<ComBytePort> port;
     std::unique_ptr<StationRuntime> runtime;
     std::unique_ptr<QtAlarmSound> alarmSound;
     std::unique_ptr<QtAlarmSound> pictureSound;

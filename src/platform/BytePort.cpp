@@ -12,8 +12,31 @@ bool FakeBytePort::open(const QString &device)
         return false;
     }
     m_error.clear();
-    m_open = true;
+    m_opening = connectInBackground;
+    m_open = !connectInBackground;
     return true;
+}
+
+bool FakeBytePort::reopen(const QString &device)
+{
+    if (connectInBackground && (m_open || m_opening) && device == m_device)
+        return true;
+    return BytePort::reopen(device);
+}
+
+void FakeBytePort::connectNow()
+{
+    m_opening = false;
+    m_open = true;
+    emit opened();
+}
+
+void FakeBytePort::drop(const QString &why)
+{
+    m_open = false;
+    m_opening = false;
+    m_error = why;
+    emit lineEvent(LineEvent::Disconnected);
 }
 
 bool FakeBytePort::write(const QByteArray &bytes)

@@ -1,6 +1,7 @@
 #include "platform/SerialBytePort.h"
 
 #include "common/IniFile.h"
+#include "platform/TcpBytePort.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,6 +135,13 @@ QStringList ListUsablePorts(const QString &programDir)
     QStringList usable;
     for (int n = 1; n <= 16; ++n) {
         const QString device = ComPortDevice(programDir, n);
+        // A device server is offered as named; whether it answers shows
+        // when the station connects (a probe here would wait for it).
+        if (IsTcpDevice(device)) {
+            if (ParseTcpDevice(device))
+                usable << QStringLiteral("COM%1").arg(n);
+            continue;
+        }
         if (!QFileInfo::exists(device))
             continue;
         QSerialPort probe;

@@ -45,14 +45,15 @@ private:
 };
 
 // Port names "COM1".."COM16" mapped to devices through ComPorts.ini in the
-// program directory ([Ports] COMn=/dev/...); a missing key means
-// /dev/ttyS<n-1>.
+// program directory ([Ports] COMn=/dev/... or COMn=tcp:HOST:PORT); a missing
+// key means /dev/ttyS<n-1>.
 QString ComPortDevice(const QString &programDir, int portNumber);
 // The port number of a station port name: the text after its first three
 // characters ("COM12" → 12, "com3" → 3); 0 when there is none.
 int ComPortNumber(const QString &portName);
 // The port names COM1..COM16 whose device exists and opens exclusively now
-// (a port held by this or another program is not listed).
+// (a port held by this or another program is not listed), and those mapped
+// to a well-formed device server address.
 QStringList ListUsablePorts(const QString &programDir);
 
 } // namespace scada

@@ -276,3 +276,91 @@ TEST_F(Link, LineFailingAsSoonAsItOpensIsLeftToTheRetry)
     EXPECT_TRUE(port.isOpen());
     EXPECT_FALSE(rt->lineDown());
 }
+
+// A port on a serial device server connects in the background: nothing is
+// polled or reported while the connection is being made, the clock goes
+// on, and polling starts when it is up. The connection is kept when the
+// line is reopened after a silent unit.
+TEST_F(Link, DeviceServerConnectionIsWaitedForThenKept)
+{
+    PointModel direct = modemPlant(0);
+    direct.stations[0].useModem = false;
+    port.connectInBackground = true;
+    QStringList clock;
+    QObject::connect(rt.get(), &StationRuntime::statusTextChanged, [&](int panel, const QString &text) {
+        if (panel == 5)
+            clock << text;
+    });
+    rt->InstallPointModel(direct);
+    EXPECT_TRUE(port.opening());
+    const int opens = port.openCount;
+    sched.advance(4000);
+    EXPECT_TRUE(port.writes.isEmpty());
+    EXPECT_TRUE(rt->messages().isEmpty());
+    EXPECT_EQ(rt->panelText(0), "");
+    EXPECT_EQ(clock.size(), 4) << "the clock goes on while the connection is made";
+    EXPECT_EQ(port.openCount, opens) << "a connection being made is not started again";
+
+    port.connectNow();
+    const int closes = port.closeCount;
+    sched.advance(400);
+    ASSERT_EQ(port.writes.size(), 1) << "polling starts when the connection is up";
+    // The unit stays silent: the line is reopened twice, the connection kept.
+    sched.advance(5000);
+    EXPECT_FALSE(rt->messages().filter("Error").isEmpty());
+    EXPECT_EQ(port.openCount, opens);
+    EXPECT_EQ(port.closeCount, closes);
+    EXPECT_TRUE(port.isOpen());
+}
+
+// A connection that drops, and is refused while the device server is
+// away, is one outage: one message line, "Cannot open COMn", a new attempt
+// every two seconds, no unit blamed, and polling resumes by itself.
+TEST_F(Link, DroppedConnectionIsALostLineUntilItConnectsAgain)
+{
+    PointModel direct = modemPlant(0);
+    direct.stations[0].useModem = false;
+    port.connectInBackground = true;
+    rt->InstallPointModel(direct);
+    port.connectNow();
+    sched.advance(400);
+    ASSERT_EQ(port.writes.size(), 1);
+    port.writes.clear();
+
+    port.drop("The remote host closed the connection");
+    EXPECT_TRUE(rt->lineDown());
+    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    ASSERT_EQ(rt->messages().size(), 1);
+    EXPECT_TRUE(
+        rt->messages().first().endsWith("COM2 (/dev/fake2) cannot be opened: The remote host closed the connection"))
+        << rt->messages().first().toStdString();
+
+    const int opens = port.openCount;
+    for (int i = 0; i < 5; ++i) {
+        sched.advance(StationRuntime::kLineRetryMs);
+        ASSERT_TRUE(port.opening()) << i;
+        port.drop("Connection refused");
+    }
+    EXPECT_EQ(port.openCount - opens, 5) << "one attempt every two seconds";
+    EXPECT_EQ(rt->messages().size(), 1) << rt->messages().join('\n').toStdString();
+    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    EXPECT_TRUE(port.writes.isEmpty());
+
+    sched.advance(StationRuntime::kLineRetryMs);
+    ASSERT_TRUE(port.opening());
+    sched.advance(1000);
+    EXPECT_TRUE(rt->lineDown()) << "down until the connection is up";
+    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    port.connectNow();
+    EXPECT_FALSE(rt->lineDown());
+    EXPECT_EQ(rt->panelText(0), "");
+    sched.advance(400);
+    ASSERT_EQ(port.writes.size(), 1) << "polling resumed";
+    EXPECT_EQ(uint8_t(port.writes.first()[2]), 0x09);
+    EXPECT_EQ(rt->messages().size(), 1);
+    EXPECT_TRUE(rt->messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
+
+    // The next outage is reported again.
+    port.drop("Connection reset by peer");
+    EXPECT_EQ(rt->messages().size(), 2);
+}

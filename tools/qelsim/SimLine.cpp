@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QNetworkProxy>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <cerrno>
@@ -117,8 +121,74 @@ bool SimLine::openDevice(const QString &path)
     return true;
 }
 
+bool SimLine::listenTcp(const QString &host, quint16 port)
+{
+    close();
+    QHostAddress address;
+    if (host.isEmpty())
+        address = QHostAddress::Any;
+    else if (host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(host)) {
+        m_error = QStringLiteral("not an address: %1").arg(host);
+        return false;
+    }
+    m_server = new QTcpServer(this);
+    m_server->setProxy(QNetworkProxy::NoProxy);
+    if (!m_server->listen(address, port)) {
+        m_error = m_server->errorString();
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QTcpServer::newConnection, this, &SimLine::acceptClient);
+    return true;
+}
+
+quint16 SimLine::tcpPort() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+// A device server that takes one client: the newest one is served, the one
+// before is cut off.
+void SimLine::acceptClient()
+{
+    while (QTcpSocket *next = m_server->nextPendingConnection()) {
+        dropClient();
+        m_client = next;
+        m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(m_client, &QTcpSocket::readyRead, this, [this, client = m_client] {
+            const QByteArray bytes = client->readAll();
+            if (client == m_client)
+                offerReceived(bytes.constData(), bytes.size());
+        });
+        connect(m_client, &QTcpSocket::disconnected, this, [this, client = m_client] {
+            if (client == m_client)
+                m_client = nullptr;
+            client->deleteLater();
+        });
+        emit clientConnected(QStringLiteral("%1:%2").arg(next->peerAddress().toString()).arg(next->peerPort()));
+    }
+}
+
+void SimLine::dropClient()
+{
+    if (!m_client)
+        return;
+    QTcpSocket *old = m_client;
+    m_client = nullptr;
+    old->abort();
+    old->deleteLater();
+    m_txQueue.clear();
+    m_rxQueue.clear();
+}
+
 void SimLine::close()
 {
+    dropClient();
+    delete m_server;
+    m_server = nullptr;
     delete m_notifier;
     m_notifier = nullptr;
     if (m_fd >= 0)
@@ -136,14 +206,7 @@ void SimLine::readReady()
     for (;;) {
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
         if (n > 0) {
-            if (m_rx.baud() == 0) {
-                emit received(QByteArray(buf, qsizetype(n)));
-            } else {
-                const QList<qint64> due = m_rx.offer(m_clock.nsecsElapsed(), int(n));
-                for (ssize_t i = 0; i < n; ++i)
-                    m_rxQueue.push_back({due[i], buf[i]});
-                pump();
-            }
+            offerReceived(buf, qsizetype(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -152,9 +215,23 @@ void SimLine::readReady()
     }
 }
 
+void SimLine::offerReceived(const char *data, qsizetype n)
+{
+    if (n <= 0)
+        return;
+    if (m_rx.baud() == 0) {
+        emit received(QByteArray(data, n));
+        return;
+    }
+    const QList<qint64> due = m_rx.offer(m_clock.nsecsElapsed(), int(n));
+    for (qsizetype i = 0; i < n; ++i)
+        m_rxQueue.push_back({due[i], data[i]});
+    pump();
+}
+
 bool SimLine::write(const QByteArray &bytes)
 {
-    if (m_fd < 0)
+    if (!isOpen())
         return false;
     if (m_tx.baud() == 0)
         return writeNow(bytes.constData(), bytes.size());
@@ -167,6 +244,12 @@ bool SimLine::write(const QByteArray &bytes)
 
 bool SimLine::writeNow(const char *data, qsizetype size)
 {
+    if (m_server) {
+        // Without a client the bytes go nowhere, as on a line with no master.
+        if (m_client)
+            m_client->write(data, size);
+        return true;
+    }
     if (m_fd < 0)
         return false;
     qsizetype done = 0;

@@ -1,6 +1,8 @@
 #pragma once
-// The simulator's end of a serial line: the master side of a new pty, or a
-// serial device, in raw mode. Received bytes arrive through received().
+// The simulator's end of a serial line: the master side of a new pty, a
+// serial device in raw mode, or a listening TCP socket playing a serial
+// device server (one client at a time; a new client replaces the old one).
+// Received bytes arrive through received().
 
 #include "LinePacer.h"
 
@@ -12,6 +14,8 @@
 #include <deque>
 
 class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
 class QTimer;
 
 namespace qelsim {
@@ -28,8 +32,14 @@ public:
     bool openPty();
     // Opens a serial device at 9600 8N1, raw.
     bool openDevice(const QString &path);
+    // Listens on host:port (port 0: a free one); the port listened on is
+    // returned by tcpPort().
+    bool listenTcp(const QString &host, quint16 port);
+    quint16 tcpPort() const;
+    // The client being served is cut off (the server stays).
+    void dropClient();
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd >= 0 || m_server; }
     QString slavePath() const { return m_slavePath; }
     QString errorString() const { return m_error; }
 
@@ -50,6 +60,8 @@ public:
 
 signals:
     void received(const QByteArray &bytes);
+    // A TCP client connected (from: its address and port).
+    void clientConnected(const QString &from);
 
 private:
     struct Timed {
@@ -57,6 +69,8 @@ private:
         char byte;
     };
     void readReady();
+    void offerReceived(const char *data, qsizetype n);
+    void acceptClient();
     bool writeNow(const char *data, qsizetype size);
     void pump();
     int m_fd = -1;
@@ -64,6 +78,8 @@ private:
     QString m_slavePath;
     QString m_error;
     QSocketNotifier *m_notifier = nullptr;
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_client = nullptr;
     LinePacer m_tx, m_rx;
     std::deque<Timed> m_txQueue, m_rxQueue;
     QElapsedTimer m_clock;

@@ -2,13 +2,18 @@
 //
 //   qelsim --pty [--plant plant.json] [--comports DIR [--com N]] [--log FILE]
 //   qelsim --port /dev/ttyUSB0 [--plant plant.json]
+//   qelsim --tcp-listen [HOST:]PORT [--plant plant.json] [--comports DIR [--com N]]
+//     plays a serial device server in "TCP server" mode: one client at a
+//     time, a new client replaces the old one; port 0 picks a free one.
 //   add --modem [--connect-delay MS] to put a Hayes modem in front of the
 //   units: they are then reached by dialling their "phone" numbers.
 //   add --baud N to pace the line at N baud, 10 bits a byte, both ways
 //   (default: no pacing), and --log-times to start every log line with
 //   the milliseconds since the simulator started.
 //
-// With --pty the path of the new device is printed as "PTY <path>". Control
+// With --pty the path of the new device is printed as "PTY <path>", with
+// --tcp-listen the address listened on as "TCP <host>:<port>" (and
+// --comports writes COMn=tcp:<host>:<port>, 127.0.0.1 for any address). Control
 // commands are read from standard input, one per line (see QelSimulator);
 // each is answered with one line on standard output.
 
@@ -29,6 +34,24 @@
 
 using namespace qelsim;
 
+namespace {
+// "[HOST:]PORT", IPv6 hosts in brackets; an empty host means any address.
+bool SplitListenAddress(const QString &text, QString *host, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(':');
+    QString h = colon < 0 ? QString() : text.left(colon);
+    if (h.startsWith('[') && h.endsWith(']'))
+        h = h.mid(1, h.size() - 2);
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535)
+        return false;
+    *host = h;
+    *port = quint16(p);
+    return true;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -38,6 +61,7 @@ int main(int argc, char **argv)
     cl.addHelpOption();
     cl.addOption({"pty", "Create a pty and print its path."});
     cl.addOption({"port", "Open a serial device.", "device"});
+    cl.addOption({"tcp-listen", "Serve the units on TCP, as a serial device server does ([HOST:]PORT).", "address"});
     cl.addOption({"plant", "Plant description (JSON).", "file"});
     cl.addOption({"comports", "Write COMn=<pty> into DIR/ComPorts.ini.", "dir"});
     cl.addOption({"com", "Port number for --comports (default 1).", "n", "1"});
@@ -110,8 +134,29 @@ int main(int argc, char **argv)
         }
         // Printed once the device is ready to be opened by its port name.
         out << "PTY " << line.slavePath() << Qt::endl;
+    } else if (cl.isSet("tcp-listen")) {
+        QString host, error;
+        quint16 port = 0;
+        if (!SplitListenAddress(cl.value("tcp-listen"), &host, &port)) {
+            err << "qelsim: --tcp-listen needs [HOST:]PORT" << Qt::endl;
+            return 2;
+        }
+        if (!line.listenTcp(host, port)) {
+            err << "qelsim: cannot listen on " << cl.value("tcp-listen") << ": " << line.errorString() << Qt::endl;
+            return 1;
+        }
+        const QString shown = host.isEmpty() || host == "0.0.0.0" || host == "::"
+                                  ? QStringLiteral("127.0.0.1")
+                                  : (host.contains(':') ? '[' + host + ']' : host);
+        const QString address = shown + ':' + QString::number(line.tcpPort());
+        if (cl.isSet("comports") &&
+            !SimLine::writeComPorts(cl.value("comports"), cl.value("com").toInt(), "tcp:" + address, &error)) {
+            err << "qelsim: cannot write ComPorts.ini: " << error << Qt::endl;
+            return 1;
+        }
+        out << "TCP " << address << Qt::endl;
     } else {
-        err << "qelsim: give --pty or --port DEVICE" << Qt::endl;
+        err << "qelsim: give --pty, --port DEVICE or --tcp-listen [HOST:]PORT" << Qt::endl;
         return 2;
     }
 
@@ -147,6 +192,8 @@ int main(int argc, char **argv)
         QObject::connect(&sim, &QelSimulator::transmit, &line, [&line](const QByteArray &b) { line.write(b); });
     }
     QObject::connect(&sim, &QelSimulator::logLine, &sim, logLine);
+    QObject::connect(&line, &SimLine::clientConnected, &sim,
+                     [&logLine](const QString &from) { logLine("TCP client " + from); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
