@@ -433,6 +433,8 @@ int main(int argc, char **argv)
         seed(QStringLiteral("ini"), fileBytes(dir.filePath(name)));
     seed(QStringLiteral("ini"),
          QByteArray("[Ports]\r\nCOM1=/dev/ttyUSB0\r\ncom2 = /dev/pts/5\r\n; note\r\n[Empty]\r\n"));
+    seed(QStringLiteral("ini"), QByteArray("[Ports]\r\nCOM1=tcp:10.0.0.5:4001\r\nCOM2=tcp:[::1]:4002\r\n"
+                                           "COM3=tcp:moxa.plant:950\r\nCOM4=tcp:::1:1\r\n"));
     // report layouts (first byte 0) and report lists (first byte 1)
     const QDir reports(dir.filePath(QStringLiteral("Report")));
     for (const QString &name : reports.entryList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name))

@@ -1,7 +1,9 @@
-// INI files: parse, look up, serialise, parse again and compare.
+// INI files: parse, look up, serialise, parse again and compare; every value
+// read as a port mapping of ComPorts.ini (a device server address).
 #include "FuzzSupport.h"
 
 #include "common/IniFile.h"
+#include "platform/TcpBytePort.h"
 
 using namespace scada;
 
@@ -21,6 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)ini.intValue(section, key, 0);
         }
     (void)ini.value(QStringLiteral("Ports"), QStringLiteral("COM1"));
+    for (const QString &section : ini.sections())
+        for (const QString &key : ini.keys(section)) {
+            const QString value = ini.value(section, key);
+            const auto device = ParseTcpDevice(value);
+            if (!device)
+                continue;
+            fuzz::Expect(!device->host.isEmpty() && device->port > 0, "a device server address without host or port");
+            const QString host = device->host.contains(QLatin1Char(':')) ? '[' + device->host + ']' : device->host;
+            fuzz::Expect(ParseTcpDevice(QStringLiteral("tcp:%1:%2").arg(host).arg(device->port)) == device,
+                         "a device server address written back reads differently");
+        }
     // the first save may normalise names the format cannot hold (brackets,
     // text that is not code page 936); from then on a saved file reads back
     // as it was saved

@@ -100,11 +100,17 @@ TEST(ComPorts, PortInUseIsNotListed)
 {
     Pty pty;
     TempPlant plant;
-    plant.write("ComPorts.ini",
-                QStringLiteral("[Ports]\nCOM2=%1\nCOM4=/nonexistent/tty\n").arg(pty.slavePath).toLocal8Bit());
+    plant.write("ComPorts.ini", QStringLiteral("[Ports]\nCOM2=%1\nCOM4=/nonexistent/tty\n"
+                                               "COM5=tcp:10.0.0.5:4001\nCOM6=tcp:[::1]:4002\nCOM7=tcp:10.0.0.5\n")
+                                    .arg(pty.slavePath)
+                                    .toLocal8Bit());
     QStringList usable = ListUsablePorts(plant.path());
     EXPECT_TRUE(usable.contains("COM2"));
     EXPECT_FALSE(usable.contains("COM4"));
+    // Device servers are offered as named, without a connection to probe them.
+    EXPECT_TRUE(usable.contains("COM5"));
+    EXPECT_TRUE(usable.contains("COM6"));
+    EXPECT_FALSE(usable.contains("COM7")) << "no port number";
 
     SerialBytePort holder;
     ASSERT_TRUE(holder.open(pty.slavePath));

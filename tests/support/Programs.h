@@ -26,9 +26,10 @@ struct ChildProcess {
     }
 };
 
-// Starts qelsim with args (which ask for "--pty") and waits for the line
-// that announces the pty; device is the pty's path. A failure is a fatal
-// failure of the test (ASSERT_NO_FATAL_FAILURE).
+// Starts qelsim with args (which ask for "--pty" or "--tcp-listen") and
+// waits for the line that announces the pty or the address; device is the
+// pty's path or "tcp:HOST:PORT". A failure is a fatal failure of the test
+// (ASSERT_NO_FATAL_FAILURE).
 inline void StartQelsim(QProcess &sim, const QStringList &args, QString *device = nullptr)
 {
     sim.start(kBuildDir + "/tools/qelsim/qelsim", args);
@@ -40,20 +41,24 @@ inline void StartQelsim(QProcess &sim, const QStringList &args, QString *device 
             return out.contains('\n');
         },
         10000));
-    ASSERT_TRUE(out.startsWith("PTY /dev/")) << out.constData();
+    ASSERT_TRUE(out.startsWith("PTY /dev/") || out.startsWith("TCP ")) << out.constData();
     if (device)
-        *device = QString::fromLatin1(out.mid(4, out.indexOf('\n') - 4));
+        *device = (out.startsWith("TCP ") ? QStringLiteral("tcp:") : QString()) +
+                  QString::fromLatin1(out.mid(4, out.indexOf('\n') - 4));
 }
 
 // The demo plant built by scadactl in a temporary folder, its units played
-// by qelsim on a pty that the plant's ComPorts.ini maps to COM1, and a copy
-// of the station program running there (offscreen).
+// by qelsim on a pty (or on a loopback TCP port, as a serial device server)
+// that the plant's ComPorts.ini maps to COM1, and a copy of the station
+// program running there (offscreen).
 struct DemoStation {
     TempPlant plant;
     ChildProcess sim;
     ChildProcess station;
     // The environment of the station program.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The units behind a device server: COM1=tcp:127.0.0.1:PORT.
+    bool overTcp = false;
 
     // Builds the plant, starts the simulator and then the station; a step
     // that fails is a fatal failure of the test (ASSERT_NO_FATAL_FAILURE).
@@ -80,8 +85,10 @@ struct DemoStation {
         ASSERT_TRUE(QFile::copy(kBuildDir + "/src/app/scada", plant.file("scada")));
         QFile::setPermissions(plant.file("scada"), QFile::permissions(kBuildDir + "/src/app/scada"));
 
-        ASSERT_NO_FATAL_FAILURE(StartQelsim(sim.p, {"--pty", "--plant", plant.file("qelsim-plant.json"), "--comports",
-                                                    dir, "--com", "1", "--log", plant.file("qelsim.log")}));
+        const QStringList line = overTcp ? QStringList{"--tcp-listen", "127.0.0.1:0"} : QStringList{"--pty"};
+        ASSERT_NO_FATAL_FAILURE(
+            StartQelsim(sim.p, line + QStringList{"--plant", plant.file("qelsim-plant.json"), "--comports", dir,
+                                                  "--com", "1", "--log", plant.file("qelsim.log")}));
 
         env.insert("QT_QPA_PLATFORM", "offscreen");
         station.p.setProcessEnvironment(env);
