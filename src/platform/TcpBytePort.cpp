@@ -134,6 +134,10 @@ bool TcpBytePort::reopen(const QString &device)
 void TcpBytePort::close()
 {
     QScopedValueRollback quiet(m_quiet, true);
+    // What was written last (a modem's hang-up) is handed to the system,
+    // which still delivers it after the close.
+    if (isOpen())
+        m_socket->flush();
     m_live = false;
     ++m_generation; // events of this connection still queued are dropped
     m_connectTimer->stop();
