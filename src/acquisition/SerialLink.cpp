@@ -36,9 +36,9 @@ bool SerialLink::portOpen() const
 // Closes the port and opens it again on the device "COMn" maps to now: a
 // USB adapter that came back under another name, or a simulator restarted
 // on a new pty, is found. Errors the port raises meanwhile are not line
-// events of their own.
-// A connection to a device server that is up (or being made) to the same
-// address is kept. True when the port is open or opening.
+// events of their own. A connection to a device server that is up (or
+// being made) to the same address is kept. True when the port is open or
+// opening.
 bool SerialLink::openResolved()
 {
     QScopedValueRollback quiet(m_inLineEvent, true);
