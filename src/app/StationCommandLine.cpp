@@ -8,13 +8,20 @@ namespace scada {
 namespace {
 // Qt's own options that take a value; they stay on the command line for
 // QApplication, which removes them.
-const QStringList kQtOptionsWithValue = {QStringLiteral("-platform"),     QStringLiteral("-platformpluginpath"),
-                                         QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
-                                         QStringLiteral("-qwindowgeometry"), QStringLiteral("-geometry"),
-                                         QStringLiteral("-qwindowtitle"),  QStringLiteral("-title"),
-                                         QStringLiteral("-qwindowicon"),   QStringLiteral("-icon"),
-                                         QStringLiteral("-style"),         QStringLiteral("-stylesheet"),
-                                         QStringLiteral("-display"),       QStringLiteral("-session"),
+const QStringList kQtOptionsWithValue = {QStringLiteral("-platform"),
+                                         QStringLiteral("-platformpluginpath"),
+                                         QStringLiteral("-platformtheme"),
+                                         QStringLiteral("-plugin"),
+                                         QStringLiteral("-qwindowgeometry"),
+                                         QStringLiteral("-geometry"),
+                                         QStringLiteral("-qwindowtitle"),
+                                         QStringLiteral("-title"),
+                                         QStringLiteral("-qwindowicon"),
+                                         QStringLiteral("-icon"),
+                                         QStringLiteral("-style"),
+                                         QStringLiteral("-stylesheet"),
+                                         QStringLiteral("-display"),
+                                         QStringLiteral("-session"),
                                          QStringLiteral("-name")};
 const QStringList kQtFlags = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"), QStringLiteral("-nograb"),
                               QStringLiteral("-dograb"), QStringLiteral("-sync")};
@@ -69,15 +76,15 @@ QString StationUsage()
 
 QString StationHelp()
 {
-    return StationUsage() + QStringLiteral(
-                                "\nThe SCADA master station: polls the plant's field units, shows its pictures and\n"
-                                "records its history.\n\n"
-                                "  --plant DIR   run the plant kept in DIR (created when missing)\n"
-                                "  DIR, FILE.pic run the plant in DIR, or the plant that holds the picture\n"
-                                "  -h, --help    show this help and exit\n"
-                                "  -v, --version show the version and exit\n\n"
-                                "Without a plant, the current folder is run when it holds Table/ or Main.pic,\n"
-                                "else the folder of the executable; an installed program asks for a plant.\n");
+    return StationUsage() +
+           QStringLiteral("\nThe SCADA master station: polls the plant's field units, shows its pictures and\n"
+                          "records its history.\n\n"
+                          "  --plant DIR   run the plant kept in DIR (created when missing)\n"
+                          "  DIR, FILE.pic run the plant in DIR, or the plant that holds the picture\n"
+                          "  -h, --help    show this help and exit\n"
+                          "  -v, --version show the version and exit\n\n"
+                          "Without a plant, the current folder is run when it holds Table/ or Main.pic,\n"
+                          "else the folder of the executable; an installed program asks for a plant.\n");
 }
 
 bool IsPlantFolder(const QString &dir)
@@ -90,9 +97,7 @@ bool IsPlantFolder(const QString &dir)
 QString ResolvePlantFolder(const StationOptions &options, const QString &currentDir, const QString &executableDir,
                            const QString &installedBinDir)
 {
-    const auto absolute = [&](const QString &path) {
-        return QDir::cleanPath(QDir(currentDir).absoluteFilePath(path));
-    };
+    const auto absolute = [&](const QString &path) { return QDir::cleanPath(QDir(currentDir).absoluteFilePath(path)); };
     if (!options.plant.isEmpty())
         return absolute(options.plant);
     if (!options.positional.isEmpty()) {

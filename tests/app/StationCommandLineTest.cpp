@@ -1,5 +1,5 @@
-#include "app/PlantChooser.h"
 #include "app/StationCommandLine.h"
+#include "app/PlantChooser.h"
 #include "support/TempDir.h"
 
 #include <QDir>
