@@ -1,16 +1,23 @@
-// The station program. The plant is the folder that holds the executable.
+// The station program. The plant folder is chosen as StationCommandLine.h
+// says; every file of the plant (lock, database, pictures, logs, exports)
+// lives there, never beside an installed executable.
 
 #include "app/MainWindow.h"
+#include "app/PlantChooser.h"
 #include "app/ScadaApplication.h"
 #include "app/SplashScreen.h"
+#include "app/StationCommandLine.h"
 #include "history/ui/ExceptionHandler.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ui/MessageBoxPrompt.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
+#include <QSettings>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -25,11 +32,33 @@ QString programDirectory(const char *argv0)
 
 int main(int argc, char **argv)
 {
-    const QString programDir = programDirectory(argv[0]);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const scada::StationOptions options = scada::ParseStationArguments(args);
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "scada: %s\n%s", qPrintable(options.error), qPrintable(scada::StationUsage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(scada::StationHelp()), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("scada %s\n", SCADA_VERSION);
+        return 0;
+    }
+    QString programDir =
+        scada::ResolvePlantFolder(options, QDir::currentPath(), programDirectory(argv[0]), SCADA_INSTALLED_BINDIR);
+    if (!programDir.isEmpty() && !QDir().mkpath(programDir)) {
+        std::fprintf(stderr, "scada: cannot make the plant folder %s\n", qPrintable(programDir));
+        return 1;
+    }
 
-    // 1. One copy per plant: a second one ends at once, silently.
+    // 1. One copy per plant: a second one ends at once, silently. A plant
+    // still to be chosen is locked once it is.
     scada::SingleInstance instance;
-    if (!instance.tryAcquire(programDir))
+    if (!programDir.isEmpty() && !instance.tryAcquire(programDir))
         return 0;
 
     // 2.-3. The exception handler is in place before any window exists.
@@ -39,6 +68,21 @@ int main(int argc, char **argv)
     app.setExceptionHandler(&exceptionHandler);
     Q_INIT_RESOURCE(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/scada/scada.svg")));
+
+    // Started without a plant (from the desktop menu): the user chooses one
+    // of the recent plants or another folder.
+    QSettings userSettings(QStringLiteral("ScadaSystem"), QStringLiteral("scada"));
+    scada::RecentPlants recent(userSettings);
+    if (programDir.isEmpty()) {
+        scada::PlantChooser chooser(recent.list());
+        if (chooser.exec() != QDialog::Accepted)
+            return 0;
+        programDir = chooser.chosen();
+        if (!instance.tryAcquire(programDir))
+            return 0;
+    }
+    recent.remember(programDir);
+    exceptionHandler.setProgramDir(programDir);
 
     // 4. The cover while the windows are made.
     auto cover = std::make_unique<scada::TFormCover>();

@@ -56,9 +56,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("qelsim");
+    QCoreApplication::setApplicationVersion(SCADA_VERSION);
     QCommandLineParser cl;
     cl.setApplicationDescription("Simulated QEL units for the master station.");
     cl.addHelpOption();
+    cl.addVersionOption();
     cl.addOption({"pty", "Create a pty and print its path."});
     cl.addOption({"port", "Open a serial device.", "device"});
     cl.addOption({"tcp-listen", "Serve the units on TCP, as a serial device server does ([HOST:]PORT).", "address"});
@@ -70,7 +72,16 @@ int main(int argc, char **argv)
     cl.addOption({"connect-delay", "Modem: milliseconds from dialling to CONNECT.", "ms"});
     cl.addOption({"baud", "Pace every byte on the line at N baud, 10 bits a byte (default: no pacing).", "n"});
     cl.addOption({"log-times", "Start every log line with the milliseconds since start."});
-    cl.process(app);
+    // Help and version on standard output; a wrong option gives the usage on
+    // standard error and exit code 2.
+    if (!cl.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "qelsim: %s\n\n%s", qPrintable(cl.errorText()), qPrintable(cl.helpText()));
+        return 2;
+    }
+    if (cl.isSet("help"))
+        cl.showHelp(0);
+    if (cl.isSet("version"))
+        cl.showVersion();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

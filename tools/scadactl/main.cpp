@@ -16,6 +16,18 @@
 #include <cstring>
 #include <memory>
 
+const char kUsage[] =
+    "usage: scadactl pic (dump|new|add) ...\n"
+    "       scadactl pdc (dump DOC.pdc|save DOC.pdc [BACKCOLOR]|import PIC.pic DOC.pdc)\n"
+    "       scadactl pic bindings PLANTDIR FILE.pic\n"
+    "       scadactl symbols DIR\n"
+    "       scadactl demo-plant DIR [--units N] [--fresh]\n"
+    "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
+    "       scadactl backup DIR [--month YYYY-MM]\n"
+    "       scadactl report (list DIR|examples DIR|render DIR LAYOUT OUT.pdf)\n"
+    "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
+    "...\n";
+
 int main(int argc, char **argv)
 {
     // Rendering a report (--pdf) needs fonts, that is a GUI application;
@@ -30,6 +42,14 @@ int main(int argc, char **argv)
     QStringList args = app->arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (!args.isEmpty() && (args.first() == "--help" || args.first() == "-h")) {
+        out << kUsage << "\nSee scadactl(1) for each subcommand's output and exit codes.\n";
+        return 0;
+    }
+    if (!args.isEmpty() && (args.first() == "--version" || args.first() == "-v")) {
+        out << "scadactl " << SCADA_VERSION << "\n";
+        return 0;
+    }
     if (args.size() >= 2 && args[0] == "pic" && args[1] == "bindings")
         return scada::ctl::RunPicBindings(args.mid(2), out, err);
     if (!args.isEmpty() && args.first() == "pic")
@@ -72,15 +92,10 @@ int main(int argc, char **argv)
         out << "PLANT " << args[1] << "\nSIM " << r.simulatorPlant << "\n";
         return 0;
     }
-    err << "usage: scadactl pic (dump|new|add) ...\n"
-           "       scadactl pdc (dump DOC.pdc|save DOC.pdc [BACKCOLOR]|import PIC.pic DOC.pdc)\n"
-           "       scadactl pic bindings PLANTDIR FILE.pic\n"
-           "       scadactl symbols DIR\n"
-           "       scadactl demo-plant DIR [--units N] [--fresh]\n"
-           "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
-           "       scadactl backup DIR [--month YYYY-MM]\n"
-           "       scadactl report (list DIR|examples DIR|render DIR LAYOUT OUT.pdf)\n"
-           "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
-           "...\n";
+    if (!args.isEmpty() && args.first().startsWith('-'))
+        err << "scadactl: unknown option '" << args.first() << "'\n";
+    else if (!args.isEmpty())
+        err << "scadactl: unknown subcommand '" << args.first() << "'\n";
+    err << kUsage;
     return 2;
 }

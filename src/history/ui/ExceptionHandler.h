@@ -42,6 +42,9 @@ public:
     void HandleException(QObject *sender, const std::exception &e);
 
     const QString &programDir() const { return m_programDir; }
+    // The plant is chosen after the handler is in place when the station
+    // starts without one.
+    void setProgramDir(const QString &dir) { m_programDir = dir; }
 
 private:
     Prompt &m_prompt;
