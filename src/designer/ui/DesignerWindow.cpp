@@ -1,7 +1,9 @@
 #include "designer/ui/DesignerWindow.h"
 
 #include "designer/ObjectEditors.h"
+#include "live/ui/LivePicture.h"
 #include "platform/Prompt.h"
+#include "platform/ui/CommandTable.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -1169,6 +1171,21 @@ void TFormDrawPicture::showAbout()
     auto *d = new DesignerAboutDialog(this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open();
+}
+
+std::unique_ptr<TFormDrawPicture> RegisterDesignerCommands(CommandTable &commands, const QString &programDir,
+                                                           Prompt &prompt, const ObjectEditorRegistry &editors,
+                                                           LivePicture &picture, QWidget *window)
+{
+    auto designer = std::make_unique<TFormDrawPicture>(programDir, prompt, editors, nullptr, window);
+    TFormDrawPicture *d = designer.get();
+    QObject::connect(d, &QDialog::finished, window, [d, &picture] {
+        const QString shown = picture.ShownFile();
+        if (d->session().SavedPicture(shown))
+            picture.OpenPictureQuietly(shown);
+    });
+    commands.connectCommand(QStringLiteral("MonitorDrawToolsCmd"), window, [d] { d->Start(); });
+    return designer;
 }
 
 } // namespace scada

@@ -4,6 +4,7 @@
 #include "history/ui/AnalogDayWindow.h"
 #include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/EventQueryWindow.h"
+#include "platform/ui/CommandTable.h"
 #include "store/StoreSetup.h"
 
 namespace scada {
@@ -66,6 +67,16 @@ void HistoryWindows::PopBiaoDanClick(const QString &station, const QString &unit
     m_ycTable->PopBiaoDanClick(station, unit);
     m_ycTable->setWindowState(m_ycTable->windowState() | Qt::WindowMaximized);
     m_ycTable->exec();
+}
+
+HistoryWindows *RegisterHistoryCommands(CommandTable &commands, Database &db, DailyTables &daily,
+                                        const QString &programDir, const QString &unitWord, Prompt &prompt,
+                                        const Clock &clock, QWidget *window)
+{
+    auto *history = new HistoryWindows(db, daily, programDir, unitWord, prompt, clock, window);
+    commands.connectCommand(QStringLiteral("QuerySoeCmd"), history, [history] { history->QuerySoeCmdExecute(); });
+    commands.connectCommand(QStringLiteral("QueryHisYcCmd"), history, [history] { history->QueryHisYcCmdExecute(); });
+    return history;
 }
 
 } // namespace scada

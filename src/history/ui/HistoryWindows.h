@@ -12,6 +12,7 @@ class QWidget;
 namespace scada {
 
 class Clock;
+class CommandTable;
 class DailyTables;
 class Database;
 class Prompt;
@@ -53,5 +54,11 @@ private:
     TFormYxQuery *m_yxQuery;
     TFormYcTable *m_ycTable;
 };
+
+// Makes the history windows (children of window) and connects "SOE" and "Yc"
+// of the query commands to them.
+HistoryWindows *RegisterHistoryCommands(CommandTable &commands, Database &db, DailyTables &daily,
+                                        const QString &programDir, const QString &unitWord, Prompt &prompt,
+                                        const Clock &clock, QWidget *window);
 
 } // namespace scada
