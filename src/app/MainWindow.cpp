@@ -88,7 +88,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     connectRecording();
     RegisterControlCommands(*m_commands, *m_plant->control, *m_plant->runtime, *m_plant->db, *m_plant->alarmSound,
                             m_prompt, m_programDir, m_runMode, this);
-    RegisterReportCommands(*m_commands, *m_plant->db, m_prompt, m_programDir, this);
+    RegisterReportCommands(*m_commands, *m_plant->db, m_prompt, *m_timers, m_clock, m_programDir, this);
     createAlarms();
     // 11. The live picture (empty until the main picture loads).
     createPicture();
@@ -286,7 +286,7 @@ void TMainForm::createPicture()
 void TMainForm::connectHistoryWindows()
 {
     m_history = RegisterHistoryCommands(*m_commands, *m_plant->db, m_plant->recorder->dailyTables(), m_programDir,
-                                        m_unitWord, m_prompt, m_clock, this);
+                                        m_unitWord, m_prompt, m_clock, *m_timers, this);
     m_history->onError = [this](const QString &text) { reportError(ScadaError(text)); };
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {

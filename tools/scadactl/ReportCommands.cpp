@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "reports/ReportEngine.h"
-#include "reports/ReportExamples.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportList.h"
 #include "store/Database.h"
 

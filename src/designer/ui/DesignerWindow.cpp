@@ -4,6 +4,7 @@
 #include "live/ui/LivePicture.h"
 #include "platform/Prompt.h"
 #include "platform/ui/CommandTable.h"
+#include "platform/ui/Widgets.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -65,9 +66,7 @@ bool editLines(QWidget *parent, TfrView &v)
     auto *text = new QPlainTextEdit(&d);
     text->setObjectName(QStringLiteral("TextEdit"));
     text->setPlainText(v.Lines.join(QLatin1Char('\n')));
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    auto *box = OkCancelButtons(&d);
     auto *l = new QVBoxLayout(&d);
     l->addWidget(text);
     l->addWidget(box);

@@ -10,7 +10,7 @@
 namespace scada {
 
 HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &programDir, const QString &unitWord,
-                               Prompt &prompt, const Clock &clock, QWidget *parent)
+                               Prompt &prompt, const Clock &clock, TimerService &timers, QWidget *parent)
     : QObject(parent), m_db(db), m_daily(daily), m_unitWord(unitWord), m_prompt(prompt), m_clock(clock),
       m_parent(parent)
 {
@@ -21,7 +21,7 @@ HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &
             // A database that refuses tables is reported where it is used.
         }
     }
-    m_yxQuery = new TFormYxQuery(db, programDir, unitWord, prompt, clock, parent);
+    m_yxQuery = new TFormYxQuery(db, programDir, unitWord, prompt, clock, timers, parent);
     m_yxQuery->onError = [this](const QString &t) {
         if (onError)
             onError(t);
@@ -71,9 +71,9 @@ void HistoryWindows::PopBiaoDanClick(const QString &station, const QString &unit
 
 HistoryWindows *RegisterHistoryCommands(CommandTable &commands, Database &db, DailyTables &daily,
                                         const QString &programDir, const QString &unitWord, Prompt &prompt,
-                                        const Clock &clock, QWidget *window)
+                                        const Clock &clock, TimerService &timers, QWidget *window)
 {
-    auto *history = new HistoryWindows(db, daily, programDir, unitWord, prompt, clock, window);
+    auto *history = new HistoryWindows(db, daily, programDir, unitWord, prompt, clock, timers, window);
     commands.connectCommand(QStringLiteral("QuerySoeCmd"), history, [history] { history->QuerySoeCmdExecute(); });
     commands.connectCommand(QStringLiteral("QueryHisYcCmd"), history, [history] { history->QueryHisYcCmdExecute(); });
     return history;

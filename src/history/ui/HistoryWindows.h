@@ -16,6 +16,7 @@ class CommandTable;
 class DailyTables;
 class Database;
 class Prompt;
+class TimerService;
 class TFormYcTable;
 class TFormYxQuery;
 
@@ -24,7 +25,7 @@ class HistoryWindows : public QObject {
 public:
     // Makes sure the statistics working tables exist.
     HistoryWindows(Database &db, DailyTables &daily, const QString &programDir, const QString &unitWord, Prompt &prompt,
-                   const Clock &clock, QWidget *parent);
+                   const Clock &clock, TimerService &timers, QWidget *parent);
     ~HistoryWindows() override;
 
     // Failures for the program-wide handler.
@@ -59,6 +60,6 @@ private:
 // of the query commands to them.
 HistoryWindows *RegisterHistoryCommands(CommandTable &commands, Database &db, DailyTables &daily,
                                         const QString &programDir, const QString &unitWord, Prompt &prompt,
-                                        const Clock &clock, QWidget *window);
+                                        const Clock &clock, TimerService &timers, QWidget *window);
 
 } // namespace scada

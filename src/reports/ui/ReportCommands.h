@@ -9,13 +9,15 @@ class QWidget;
 
 namespace scada {
 
+class Clock;
 class CommandTable;
 class Database;
 class Prompt;
+class TimerService;
 
 // Connects "ReportBrowseCmd" and "ReportCreateCmd"; window is the parent of
 // the windows they open.
-void RegisterReportCommands(CommandTable &commands, Database &db, Prompt &prompt, const QString &programDir,
-                            QWidget *window);
+void RegisterReportCommands(CommandTable &commands, Database &db, Prompt &prompt, TimerService &timers,
+                            const Clock &clock, const QString &programDir, QWidget *window);
 
 } // namespace scada
