@@ -26,6 +26,13 @@ int bandRank(ReportBand::Kind kind)
 
 } // namespace
 
+QString ReportBandCaption(ReportBand::Kind kind)
+{
+    static const char *const captions[] = {"Title",        "Header",       "Detail", "Footer",
+                                           "Group Header", "Group Footer", "Summary"};
+    return QString::fromLatin1(captions[kind]);
+}
+
 std::span<const ReportBand::Kind> ReportBandsInPrintOrder()
 {
     return kBandOrder;

@@ -37,6 +37,8 @@ const QList<ReportPaletteEntry> &ReportPalette();
 ReportElement NewPaletteElement(const ReportPaletteEntry &entry, const QPointF &pos, const QString &field = {});
 // The band kinds in the order they print (and are drawn).
 std::span<const ReportBand::Kind> ReportBandsInPrintOrder();
+// "Title", "Header", ... "Summary".
+QString ReportBandCaption(ReportBand::Kind kind);
 // An empty report: a header, a detail and a footer band, no data.
 ReportLayout EmptyReportLayout();
 

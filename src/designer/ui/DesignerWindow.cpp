@@ -1,3 +1,5 @@
+// Over 700 lines: the designer window builds its menus, tool bars, docks, keys and pop-up menu over one
+// session and forwards each command to it; the rules themselves are in designer/.
 #include "designer/ui/DesignerWindow.h"
 
 #include "designer/ObjectEditors.h"

@@ -18,23 +18,10 @@ constexpr double kHandle = 6;
 
 QString bandName(const ReportLayout &l, const ReportBand &b)
 {
-    switch (b.kind) {
-    case ReportBand::Title:
-        return QStringLiteral("Title");
-    case ReportBand::Header:
-        return QStringLiteral("Header");
-    case ReportBand::Detail:
-        return QStringLiteral("Detail");
-    case ReportBand::Footer:
-        return QStringLiteral("Footer");
-    case ReportBand::GroupHeader:
-        return QStringLiteral("Group Header: ") + l.data.groupField;
-    case ReportBand::GroupFooter:
-        return QStringLiteral("Group Footer: ") + l.data.groupField;
-    case ReportBand::Summary:
-        return QStringLiteral("Summary");
-    }
-    return {};
+    const QString caption = ReportBandCaption(b.kind);
+    if (b.kind == ReportBand::GroupHeader || b.kind == ReportBand::GroupFooter)
+        return caption + QStringLiteral(": ") + l.data.groupField;
+    return caption;
 }
 
 // What an element shows while designing: its text, or where its content
