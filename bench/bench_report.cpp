@@ -8,7 +8,8 @@
 // first slice).
 
 #include "platform/Prompt.h"
-#include "reports/ReportExamples.h"
+#include "platform/QtTimerService.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportGeneration.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
@@ -68,7 +69,8 @@ void BM_ReportSlices(benchmark::State &state)
     qint64 longest = 0;
     double seconds = 0;
     for (auto _ : state) {
-        ReportGeneration g;
+        QtTimerService timers{nullptr};
+        ReportGeneration g{timers};
         QElapsedTimer t;
         t.start();
         g.start(l, data, QDateTime::currentDateTime());

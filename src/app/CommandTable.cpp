@@ -1,23 +1,12 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QStyle>
-#include <QWidget>
 
 #include <tuple>
 
 namespace scada {
 
 namespace {
-
-struct CommandDef {
-    const char *name;
-    const char *caption; // may hold %s for the unit word
-    const char *hint;    // may hold %s for the unit word
-    bool onAtStart;
-    QStyle::StandardPixmap icon;
-};
 
 // The commands in the order of the two action lists.
 const CommandDef kCommands[] = {
@@ -50,88 +39,24 @@ const CommandDef kCommands[] = {
     {"UserLogoutCmd", "UserLogout", "Logout", true, QStyle::SP_DialogNoButton},
 };
 
-QString fill(const char *pattern, const QString &word)
-{
-    QString p = QString::fromLatin1(pattern);
-    return p.contains(QLatin1String("%s")) ? p.replace(QLatin1String("%s"), word) : p;
-}
-
 } // namespace
 
-CommandTable::CommandTable(QWidget *owner) : m_owner(owner)
+std::unique_ptr<CommandTable> MakeMainCommands(QWidget *owner)
 {
-    QStyle *style = owner->style();
-    for (const CommandDef &c : kCommands) {
-        auto *a = new QAction(owner);
-        a->setObjectName(QString::fromLatin1(c.name));
-        a->setText(QString::fromLatin1(c.caption));
-        const QString hint = QString::fromLatin1(c.hint);
-        a->setToolTip(hint.isEmpty() ? a->text() : hint);
-        a->setStatusTip(hint);
-        a->setEnabled(c.onAtStart);
-        a->setIcon(style->standardIcon(c.icon));
-        add(a);
-    }
+    auto table = std::make_unique<CommandTable>(owner, kCommands);
     // Plain menu items that carry rights or toggles.
-    auto item = [this, owner](const char *name, const QString &caption, bool enabled) {
-        auto *a = new QAction(caption, owner);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(enabled);
-        add(a);
-        return a;
-    };
-    item("SeletedCOMM1", QStringLiteral("Seleted COM"), false);
-    item("SetBatchCtrl1", QStringLiteral("Set Batch Control"), false);
+    table->addItem("SeletedCOMM1", QStringLiteral("Seleted COM"), false);
+    table->addItem("SetBatchCtrl1", QStringLiteral("Set Batch Control"), false);
     for (auto [name, caption, checked] :
          {std::tuple{"ToolsSystemItem", "System Toolbar", true},
           std::tuple{"ToolsMointorItem", "Monitor toolbar", true}, std::tuple{"ToolsGroupItem", "Group state", true},
           std::tuple{"veiw_ListBox1", "Data box", false}}) {
-        QAction *a = item(name, QString::fromLatin1(caption), true);
+        QAction *a = table->addItem(name, QString::fromLatin1(caption), true);
         a->setCheckable(true);
         a->setChecked(checked);
     }
-    item("SetControlColor1", QStringLiteral("Set Control Color"), true);
-}
-
-QAction *CommandTable::action(const QString &name) const
-{
-    return m_actions.value(name);
-}
-
-void CommandTable::add(QAction *a)
-{
-    m_actions.insert(a->objectName(), a);
-}
-
-void CommandTable::connectCommand(const QString &name, QObject *context, std::function<void()> handler) const
-{
-    if (QAction *a = action(name))
-        QObject::connect(a, &QAction::triggered, context, [handler = std::move(handler)] { handler(); });
-}
-
-QAction *CommandTable::proxy(QAction *target, const QString &caption, const QString &hint) const
-{
-    auto *a = new QAction(target->icon(), caption, target->parent());
-    a->setObjectName(target->objectName() + QStringLiteral("Item"));
-    a->setEnabled(target->isEnabled());
-    a->setStatusTip(hint.isEmpty() ? target->statusTip() : hint);
-    a->setToolTip(hint.isEmpty() ? target->toolTip() : hint);
-    QObject::connect(a, &QAction::triggered, target, &QAction::trigger);
-    QObject::connect(target, &QAction::enabledChanged, a, &QAction::setEnabled);
-    return a;
-}
-
-void CommandTable::setUnitWord(const QString &word)
-{
-    for (const CommandDef &c : kCommands) {
-        if (QString::fromLatin1(c.caption).contains(QLatin1String("%s")) ||
-            QString::fromLatin1(c.hint).contains(QLatin1String("%s"))) {
-            QAction *a = action(QString::fromLatin1(c.name));
-            a->setText(fill(c.caption, word));
-            a->setToolTip(fill(c.hint, word));
-            a->setStatusTip(fill(c.hint, word));
-        }
-    }
+    table->addItem("SetControlColor1", QStringLiteral("Set Control Color"), true);
+    return table;
 }
 
 } // namespace scada

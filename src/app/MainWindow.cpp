@@ -1,22 +1,16 @@
-// Over 600 lines: the layout of the main window (tool bars, menus, panels, status bar) is built here.
 #include "app/MainWindow.h"
 
 #include "acquisition/ui/AlarmWindow.h"
 #include "acquisition/ui/CommMonitor.h"
-#include "acquisition/ui/PortsDialog.h"
 #include "app/AboutDialog.h"
 #include "app/CommandTable.h"
 #include "app/DragFrame.h"
 #include "common/Errors.h"
-#include "config/ui/DesignerEditors.h"
-#include "config/ui/EditorChoosers.h"
-#include "config/ui/ObjectEditorForms.h"
 #include "history/ExceptionLog.h"
 #include "history/Trend.h"
 #include "history/ui/HistoryWindows.h"
 #include "history/ui/TrendWindow.h"
-#include "reports/ui/ReportBrowser.h"
-#include "reports/ui/ReportDesigner.h"
+#include "reports/ui/ReportCommands.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
@@ -64,7 +58,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     setWindowTitle(QStringLiteral("Scada System"));
     m_timers = std::make_unique<QtTimerService>(this);
 
-    m_commands = std::make_unique<CommandTable>(this);
+    m_commands = MakeMainCommands(this);
     createMenus();
     createToolBars();
     createCentralArea();
@@ -92,7 +86,9 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     m_databaseProblem = m_plant->databaseProblem;
     connectRuntime();
     connectRecording();
-    connectControl();
+    RegisterControlCommands(*m_commands, *m_plant->control, *m_plant->runtime, *m_plant->db, *m_plant->alarmSound,
+                            m_prompt, m_programDir, m_runMode, this);
+    RegisterReportCommands(*m_commands, *m_plant->db, m_prompt, *m_timers, m_clock, m_programDir, this);
     createAlarms();
     // 11. The live picture (empty until the main picture loads).
     createPicture();
@@ -138,292 +134,6 @@ QAction *TMainForm::proxy(QAction *target, const QString &caption, const QString
     return m_commands->proxy(target, caption, hint);
 }
 
-void TMainForm::createMenus()
-{
-    auto menu = [this](const char *name, const QString &title) {
-        auto *m = new QMenu(title, this);
-        m->setObjectName(QString::fromLatin1(name));
-        m->setToolTipsVisible(true);
-        return m;
-    };
-    m_menuSystem = menu("System1", QStringLiteral("System"));
-    m_menuSystem->addAction(action("SysSetTimeCmd"));
-    m_menuSystem->addAction(action("SysSetPrintCmd"));
-    m_menuSystem->addSeparator();
-    m_menuSystem->addAction(action("SysExitCmd"));
-
-    m_menuMonitor = menu("Monitor1", QStringLiteral("Monitor"));
-    for (const char *n : {"MonitorClearAlarmCmd", "MonitorDrawToolsCmd", "MonitorDesignStationCmd", "MonitorAddQelCmd",
-                          "MonitorDesignQelCmd"})
-        m_menuMonitor->addAction(action(n));
-    auto hidden = [this](QAction *a) {
-        a->setVisible(false);
-        m_menuMonitor->addAction(a);
-    };
-    hidden(proxy(action("MonitorSetVideoCmd"), QStringLiteral("SetVideo")));
-    hidden(proxy(action("MonitorDiaplayVideoCmd"), QStringLiteral("DiaplayVideo")));
-    m_menuMonitor->addSeparator()->setVisible(false);
-    hidden(proxy(action("MonitorCommStateCmd"), QStringLiteral("Communication")));
-    m_menuMonitor->addAction(action("SeletedCOMM1"));
-    m_menuMonitor->addAction(action("SetBatchCtrl1"));
-
-    m_menuUser = menu("User1", QStringLiteral("User"));
-    for (const char *n : {"UserModifyMangerCmd", "UserManageCmd", "UserLoginCmd"})
-        m_menuUser->addAction(action(n));
-    m_menuUser->addSeparator();
-    m_menuUser->addAction(action("UserLogoutCmd"));
-
-    m_menuQuery = menu("Query1", QStringLiteral("Query"));
-    QMenu *history = m_menuQuery->addMenu(QStringLiteral("History"));
-    history->setObjectName(QStringLiteral("History1"));
-    history->addAction(proxy(action("QueryHisYcCmd"), QStringLiteral("Analog")));
-    m_menuQuery->addAction(proxy(action("QuerySoeCmd"), QStringLiteral("SOE(Digital)")));
-
-    m_menuReport = menu("Report1", QStringLiteral("Report"));
-    m_menuReport->addAction(action("ReportCreateCmd"));
-    m_menuReport->addAction(action("ReportBrowseCmd"));
-
-    m_menuTools = menu("Tools1", QStringLiteral("Tools"));
-    for (const char *n : {"ToolsSystemItem", "ToolsMointorItem", "ToolsGroupItem", "veiw_ListBox1"})
-        m_menuTools->addAction(action(n));
-    // The live picture's scale (Ctrl+wheel on the picture does the same).
-    QMenu *view = m_menuTools->addMenu(QStringLiteral("View"));
-    view->setObjectName(QStringLiteral("View1"));
-    QAction *fit = view->addAction(QStringLiteral("Fit"));
-    fit->setObjectName(QStringLiteral("ViewFit"));
-    connect(fit, &QAction::triggered, this, [this] {
-        if (m_picture)
-            m_picture->ZoomToFit();
-    });
-    QAction *actual = view->addAction(QStringLiteral("Actual size"));
-    actual->setObjectName(QStringLiteral("ViewActualSize"));
-    connect(actual, &QAction::triggered, this, [this] {
-        if (m_picture)
-            m_picture->SetZoom(1.0);
-    });
-
-    m_menuOptions = menu("Options1", QStringLiteral("Options"));
-    m_menuOptions->addAction(action("SetControlColor1"));
-    m_menuOptions->menuAction()->setVisible(false);
-
-    m_menuHelp = menu("Help1", QStringLiteral("Help"));
-    m_menuHelp->addAction(action("HelpAboutCmd"));
-}
-
-void TMainForm::createToolBars()
-{
-    m_coolBar = new QWidget(this);
-    m_coolBar->setObjectName(QStringLiteral("CoolBar1"));
-    auto *bands = new QHBoxLayout(m_coolBar);
-    bands->setContentsMargins(2, 2, 2, 2);
-    bands->setSpacing(6);
-
-    m_animate = new QLabel(m_coolBar);
-    m_animate->setObjectName(QStringLiteral("Animate1"));
-    m_animate->setFixedSize(40, 40);
-    m_animate->setPixmap(windowIcon().pixmap(36, 36));
-    bands->addWidget(m_animate);
-
-    auto bar = [this](const char *name) {
-        auto *t = new QToolBar(m_coolBar);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setIconSize(QSize(20, 20));
-        t->setMovable(false);
-        return t;
-    };
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto *row1 = new QHBoxLayout;
-    auto *row2 = new QHBoxLayout;
-    column->addLayout(row1);
-    column->addLayout(row2);
-    bands->addLayout(column, 1);
-
-    m_toolBarMainMenu = bar("ToolBarMainMenu");
-    m_toolBarMainMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QMenu *m : {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuHelp}) {
-        auto *b = new QToolButton(m_toolBarMainMenu);
-        b->setObjectName(m->objectName() + QStringLiteral("Button"));
-        b->setText(m->title());
-        b->setMenu(m);
-        b->setPopupMode(QToolButton::InstantPopup);
-        m_toolBarMainMenu->addWidget(b);
-    }
-    row1->addWidget(m_toolBarMainMenu);
-
-    m_toolBarPicName = bar("ToolBarPicName");
-    auto *caption = new QLabel(QStringLiteral("Current picture"), m_toolBarPicName);
-    m_toolBarPicName->addWidget(caption);
-    m_pictureName = new QLineEdit(QStringLiteral("Main.pic"), m_toolBarPicName);
-    m_pictureName->setObjectName(QStringLiteral("Edit1"));
-    m_pictureName->setMinimumWidth(180);
-    m_toolBarPicName->addWidget(m_pictureName);
-    m_openPicture = new QPushButton(QStringLiteral("..."), m_toolBarPicName);
-    m_openPicture->setObjectName(QStringLiteral("Button1"));
-    m_openPicture->setFixedWidth(28);
-    m_toolBarPicName->addWidget(m_openPicture);
-    row1->addWidget(m_toolBarPicName);
-    row1->addStretch(1);
-
-    m_toolBarXiTong = bar("ToolBarXiTong");
-    for (const char *n : {"SysSetTimeCmd", "SysSetPrintCmd", "", "MonitorClearAlarmCmd", "MonitorCommStateCmd", "",
-                          "UserModifyMangerCmd", "UserManageCmd", "UserLoginCmd", "UserLogoutCmd", "", "HelpAboutCmd",
-                          "HelpContextCmd"}) {
-        if (*n)
-            m_toolBarXiTong->addAction(action(n));
-        else
-            m_toolBarXiTong->addSeparator();
-    }
-    row2->addWidget(m_toolBarXiTong);
-
-    m_toolBarCeKong = bar("ToolBarCeKong");
-    for (const char *n :
-         {"MonitorDrawToolsCmd", "MonitorDesignStationCmd", "MonitorAddQelCmd", "MonitorDesignQelCmd",
-          "MonitorSetVideoCmd", "MonitorDiaplayVideoCmd", "", "MonitorSetBatchCtrlCmd", "MonitorBatchCtrlCmd", "",
-          "QuerySoeCmd", "QueryHisYcCmd", "", "ReportCreateCmd", "ReportBrowseCmd"}) {
-        if (!*n)
-            m_toolBarCeKong->addSeparator();
-        else if (QLatin1String(n) == QLatin1String("QueryHisYcCmd"))
-            m_toolBarCeKong->addAction(proxy(action(n), action(n)->text(), QStringLiteral("Query history Analog")));
-        else
-            m_toolBarCeKong->addAction(action(n));
-    }
-    row2->addWidget(m_toolBarCeKong);
-    row2->addStretch(1);
-
-    setMenuWidget(m_coolBar);
-    m_coolBar->hide();
-}
-
-void TMainForm::createCentralArea()
-{
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("Splitter1"));
-    m_splitter->setChildrenCollapsible(false);
-
-    m_panel1 = new QWidget(m_splitter);
-    m_panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *dock = new QVBoxLayout(m_panel1);
-    dock->setContentsMargins(0, 0, 0, 0);
-    PictureTreeView::Environment treeEnv;
-    treeEnv.ProgramDir = m_programDir;
-    treeEnv.prompt = &m_prompt;
-    treeEnv.choosePictureFile = [this] { return ChoosePictureFile(this, m_programDir); };
-    treeEnv.openPicture = [this](const QString &path) { m_picture->OpenPictureQuietly(path); };
-    m_tree = new PictureTreeView(treeEnv, m_panel1);
-    m_tree->setObjectName(QStringLiteral("TreeView1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->hide();
-    dock->addWidget(m_tree);
-    m_panel1->setMinimumWidth(2);
-
-    m_panel3 = new QWidget(m_splitter);
-    m_panel3->setObjectName(QStringLiteral("Panel3"));
-    auto *client = new QVBoxLayout(m_panel3);
-    client->setContentsMargins(0, 0, 0, 0);
-    client->setSpacing(0);
-    m_scrollBox = new QScrollArea(m_panel3);
-    m_scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
-    m_scrollBox->setWidgetResizable(false);
-    m_scrollBox->setFocusPolicy(Qt::ClickFocus);
-    m_scrollBox->setBackgroundRole(QPalette::Base);
-    client->addWidget(m_scrollBox, 1);
-    m_memoComm = new QPlainTextEdit(m_panel3);
-    m_memoComm->setObjectName(QStringLiteral("Memocomm"));
-    m_memoComm->setReadOnly(true);
-    m_memoComm->setMaximumHeight(120);
-    client->addWidget(m_memoComm);
-
-    m_splitter->addWidget(m_panel1);
-    m_splitter->addWidget(m_panel3);
-    m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({2, 1000});
-    setCentralWidget(m_splitter);
-}
-
-void TMainForm::createFloatingPanels()
-{
-    auto *panel = new DragFrame(this);
-    m_panel2 = panel;
-    panel->setObjectName(QStringLiteral("Panel2"));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    panel->setAutoFillBackground(true);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(4, 4, 4, 4);
-    auto *gif = new QLabel(panel);
-    gif->setObjectName(QStringLiteral("Image1"));
-    gif->setToolTip(QStringLiteral("View Tools"));
-    gif->setStatusTip(QStringLiteral("View Tools"));
-    gif->setPixmap(windowIcon().pixmap(24, 24));
-    layout->addWidget(gif);
-    auto *tools = new QToolBar(panel);
-    tools->setObjectName(QStringLiteral("ToolBar1"));
-    tools->setIconSize(QSize(18, 18));
-    auto button = [&](const char *name, const QString &hint, QStyle::StandardPixmap icon) {
-        auto *a = new QAction(style()->standardIcon(icon), hint, panel);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-        tools->addAction(a);
-        m_commands->add(a);
-        return a;
-    };
-    connect(button("ShowMainMenu", QStringLiteral("Show MainMenu"), QStyle::SP_TitleBarUnshadeButton),
-            &QAction::triggered, this, &TMainForm::toggleToolBarArea);
-    connect(button("ShowTreeView", QStringLiteral("Show TreeView"), QStyle::SP_FileDialogListView), &QAction::triggered,
-            this, &TMainForm::togglePictureTree);
-    // Reloads the main picture; connected when pictures are shown.
-    button("LoadMainForm", QStringLiteral("Load Main Form"), QStyle::SP_DirHomeIcon);
-    layout->addWidget(tools);
-    panel->adjustSize();
-
-    auto *list = new Draggable<QListWidget>(this);
-    m_listBoxMsg = list;
-    list->setObjectName(QStringLiteral("ListBoxmsg"));
-    list->resize(520, 160);
-    QPalette red = list->palette();
-    red.setColor(QPalette::Text, Qt::red);
-    list->setPalette(red);
-    list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *close = new QAction(QStringLiteral("Close"), list);
-    close->setObjectName(QStringLiteral("Close1"));
-    list->addAction(close);
-    connect(close, &QAction::triggered, this, [this] {
-        m_listClosedByOperator = true;
-        m_listBoxMsg->hide();
-    });
-    list->hide();
-}
-
-void TMainForm::createStatusBar()
-{
-    auto *bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("MSBar"));
-    setStatusBar(bar);
-    const int widths[] = {150, 150, 80, 130, 50, 50};
-    for (int i = 0; i < 6; ++i) {
-        auto *l = new QLabel(bar);
-        l->setObjectName(QStringLiteral("MSBarPanel%1").arg(i));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        l->setMinimumWidth(widths[i]);
-        if (i < 5)
-            l->setFixedWidth(widths[i] + (i == 4 ? 20 : 0));
-        bar->addPermanentWidget(l, i == 5 ? 1 : 0);
-        m_panels << l;
-    }
-    m_panels[4]->setText(QString::fromLatin1(kVersionText));
-    // After the six: unacknowledged alarms and the logged-in user.
-    auto *alarms = new QLabel(bar);
-    alarms->setObjectName(QStringLiteral("MSBarPanel%1").arg(StationStatus::kPanels));
-    alarms->setFrameShape(QFrame::Panel);
-    alarms->setFrameShadow(QFrame::Sunken);
-    alarms->setMinimumWidth(170);
-    bar->addPermanentWidget(alarms);
-    m_panels << alarms;
-}
-
 QLabel *TMainForm::statusPanel(int index) const
 {
     return m_panels.value(index);
@@ -456,13 +166,6 @@ void TMainForm::connectRuntime()
     connect(m_plant->runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::showMessageLine);
     connect(m_plant->runtime.get(), &StationRuntime::messagesCleared, m_listBoxMsg, &QListWidget::clear);
     AttachMemocomm(*m_plant->runtime, m_memoComm);
-    connect(action("SeletedCOMM1"), &QAction::triggered, this, [this] {
-        m_runMode = 0;
-        SeletedCOMM1Click(this, *m_plant->runtime, *m_plant->db, m_prompt, m_programDir);
-        m_runMode = 1;
-    });
-    connect(action("MonitorCommStateCmd"), &QAction::triggered, this,
-            [this] { MonitorCommStateCmdExecute(this, *m_plant->runtime, &m_prompt); });
 }
 
 void TMainForm::connectRecording()
@@ -491,18 +194,6 @@ void TMainForm::connectRecording()
             this, [this, text] { showRecordFailure(text); }, Qt::QueuedConnection);
     });
     connect(m_plant->recorder.get(), &Recorder::recordingResumed, this, [this] { m_recordFailureShown = false; });
-    connect(action("MonitorClearAlarmCmd"), &QAction::triggered, this,
-            [this] { MonitorClearAlarmCmdExecute(m_prompt, *m_plant->alarmSound); });
-}
-
-QString TMainForm::currentUserName() const
-{
-    if (m_loggedOut)
-        return {};
-    for (const Tuserinfo &u : m_users)
-        if (u.Active)
-            return u.UserName;
-    return {};
 }
 
 void TMainForm::createAlarms()
@@ -552,20 +243,6 @@ void TMainForm::updateAlarmPanel()
                                               .arg(user.isEmpty() ? QStringLiteral("none") : user));
 }
 
-void TMainForm::connectControl()
-{
-    connect(action("SysSetTimeCmd"), &QAction::triggered, this, [this] { m_plant->control->SysSetTimeCmdExecute(); });
-    auto setBatch = [this] {
-        m_runMode = 0;
-        m_plant->control->MonitorSetBatchCtrlCmdExecute();
-        m_runMode = 1;
-    };
-    connect(action("MonitorSetBatchCtrlCmd"), &QAction::triggered, this, setBatch);
-    connect(action("SetBatchCtrl1"), &QAction::triggered, this, setBatch);
-    connect(action("MonitorBatchCtrlCmd"), &QAction::triggered, this,
-            [this] { m_plant->control->MonitorBatchCtrlCmdExecute(); });
-}
-
 void TMainForm::createPicture()
 {
     PictureEnvironment env;
@@ -583,9 +260,7 @@ void TMainForm::createPicture()
     live.points = &m_plant->runtime->model();
     live.timers = m_timers.get();
     live.clock = &m_clock;
-    live.loggedIn = [this] {
-        return std::any_of(m_users.begin(), m_users.end(), [](const Tuserinfo &u) { return u.Active; });
-    };
+    live.loggedIn = [this] { return m_users.anyActive(); };
     live.stationLoaded = env.stationLoaded;
     m_pictureRuntime = std::make_unique<PictureRuntime>(live);
     env.setupInstrument = [this](TfrIoCompView &obj, QWidget *surface) -> QWidget * {
@@ -599,16 +274,7 @@ void TMainForm::createPicture()
     connect(m_openPicture, &QPushButton::clicked, this,
             [this] { m_picture->OpenChosenPicture(ChoosePictureFile(this, m_programDir)); });
     connect(action("LoadMainForm"), &QAction::triggered, this, [this] { m_picture->LoadMainPicture(); });
-    // "Draw tools": the designer only edits files, so polling and recording
-    // go on while it is open; the live picture reloads when the picture it
-    // shows was saved.
-    m_designer = std::make_unique<TFormDrawPicture>(m_programDir, m_prompt, m_objectEditors, nullptr, this);
-    connect(m_designer.get(), &QDialog::finished, this, [this] {
-        const QString shown = m_picture->ShownFile();
-        if (m_designer->session().SavedPicture(shown))
-            m_picture->OpenPictureQuietly(shown);
-    });
-    m_commands->connectCommand(QStringLiteral("MonitorDrawToolsCmd"), this, [this] { m_designer->Start(); });
+    m_designer = RegisterDesignerCommands(*m_commands, m_programDir, m_prompt, m_objectEditors, *m_picture, this);
     connect(m_plant->runtime.get(), &StationRuntime::unitRefreshed, this, [this](int, int unit) {
         if (m_closing)
             return;
@@ -619,28 +285,10 @@ void TMainForm::createPicture()
 
 void TMainForm::connectHistoryWindows()
 {
-    m_history = new HistoryWindows(*m_plant->db, m_plant->recorder->dailyTables(), m_programDir, m_unitWord, m_prompt,
-                                   m_clock, this);
+    m_history = RegisterHistoryCommands(*m_commands, *m_plant->db, m_plant->recorder->dailyTables(), m_programDir,
+                                        m_unitWord, m_prompt, m_clock, *m_timers, this);
     m_history->onError = [this](const QString &text) { reportError(ScadaError(text)); };
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
-    m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
-    m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
-    // The browser's "&Design" opens the designer with the rights the browser
-    // gives: examples neither save nor change their data.
-    m_commands->connectCommand(QStringLiteral("ReportBrowseCmd"), this, [this] {
-        ReportBrowseCmdExecute(this, *m_plant->db, m_programDir, m_prompt,
-                               [this](QWidget *parent, const QString &path, const QString &caption, bool allowSave,
-                                      bool allowDataSettings) {
-                                   OpenReportDesigner(parent, *m_plant->db, m_prompt, m_programDir,
-                                                      DialogReportDesignerChoosers(), path, caption, allowSave,
-                                                      allowDataSettings);
-                               });
-    });
-    // An empty report in the designer, which may save it and change its data.
-    m_commands->connectCommand(QStringLiteral("ReportCreateCmd"), this, [this] {
-        OpenReportDesigner(this, *m_plant->db, m_prompt, m_programDir, DialogReportDesignerChoosers(), QString(),
-                           QStringLiteral("Report Designer"), true, true);
-    });
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {
         const PictureSelection &sel = m_pictureRuntime->Selection();
         const PointModel &model = m_plant->runtime->model();
@@ -664,18 +312,7 @@ void TMainForm::createConfigWindows()
     env.control = m_plant->control.get();
     env.tree = m_tree;
     env.pictures = m_pictureRuntime.get();
-    m_config = std::make_unique<ConfigWindows>(env);
-    m_config->connectPictureRuntime();
-    static DialogChoosers choosers;
-    const EditorContext editorContext{m_plant->dataModule.get(), m_programDir, &m_prompt, &choosers};
-    RegisterConfigEditors(m_objectEditors, editorContext);
-    RegisterDesignerEditors(m_objectEditors, editorContext);
-    m_commands->connectCommand(QStringLiteral("MonitorDesignStationCmd"), this,
-                               [this] { m_config->MonitorDesignStationCmdExecute(); });
-    m_commands->connectCommand(QStringLiteral("MonitorAddQelCmd"), this,
-                               [this] { m_config->MonitorAddQelCmdExecute(); });
-    m_commands->connectCommand(QStringLiteral("MonitorDesignQelCmd"), this,
-                               [this] { m_config->MonitorDesignQelCmdExecute(); });
+    m_config = RegisterConfigCommands(*m_commands, env, m_objectEditors);
 }
 
 void TMainForm::showRecordFailure(const QString &text)
@@ -713,20 +350,7 @@ void TMainForm::connectCommands()
     m_commands->connectCommand(QStringLiteral("HelpAboutCmd"), this, [this] { showAbout(); });
     m_commands->connectCommand(QStringLiteral("SysSetPrintCmd"), this, [this] { runPrinterSetup(); });
     m_commands->connectCommand(QStringLiteral("SysExitCmd"), this, [this] { close(); });
-    m_commands->connectCommand(QStringLiteral("UserLoginCmd"), this, [this] {
-        if (UserLoginCmd(this, this, m_programDir, m_prompt, m_users))
-            m_loggedOut = false;
-        updateAlarmPanel();
-    });
-    m_commands->connectCommand(QStringLiteral("UserLogoutCmd"), this, [this] {
-        UserLogoutCmd(this);
-        m_loggedOut = true;
-        updateAlarmPanel();
-    });
-    m_commands->connectCommand(QStringLiteral("UserManageCmd"), this,
-                               [this] { UserManageCmd(this, m_programDir, m_prompt, m_users); });
-    m_commands->connectCommand(QStringLiteral("UserModifyMangerCmd"), this,
-                               [this] { UserModifyMangerCmd(this, m_programDir, m_prompt, m_users); });
+    RegisterUserCommands(*m_commands, m_users, m_programDir, m_prompt, this, [this] { updateAlarmPanel(); });
 
     connect(action("ToolsSystemItem"), &QAction::toggled, m_toolBarXiTong, &QWidget::setVisible);
     connect(action("ToolsMointorItem"), &QAction::toggled, m_toolBarCeKong, &QWidget::setVisible);

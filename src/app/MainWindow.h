@@ -23,7 +23,7 @@
 #include "platform/VideoCaptureLink.h"
 #include "platform/ui/AlarmSoundPlayer.h"
 #include "store/Database.h"
-#include "users/UserFile.h"
+#include "users/ui/UserCommands.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -88,9 +88,9 @@ public:
     // for tests.
     std::function<bool(const QUrl &)> openUrl = OpenUrlWithDesktop;
     void setErrorReporter(std::function<void(const std::exception &)> report) { m_reportError = std::move(report); }
-    const TUserList &users() const { return m_users; }
+    const TUserList &users() const { return m_users.users; }
     // The logged-in user's name; empty when nobody is logged in.
-    QString currentUserName() const;
+    QString currentUserName() const { return m_users.currentUserName(); }
     AlarmList *alarms() const { return m_alarms.get(); }
 
     QAction *action(const QString &name) const;
@@ -134,7 +134,6 @@ private:
     void createPicture();
     void createConfigWindows();
     void connectRecording();
-    void connectControl();
     void createAlarms();
     void openTrend(bool wholeUnit);
     void updateAlarmPanel();
@@ -161,7 +160,7 @@ private:
     std::unique_ptr<PlaySoundFormPlayer> m_pictureSoundPlayer;
     // Why the database cannot be used (empty when it can).
     QString m_databaseProblem;
-    TUserList m_users;
+    UserSession m_users;
     QString m_unitWord;
     QString m_setTimeQuestion;
     int m_runMode = 0;
@@ -211,7 +210,6 @@ private:
     QList<QLabel *> m_panels;
     std::unique_ptr<AlarmList> m_alarms;
     QDockWidget *m_alarmDock = nullptr;
-    bool m_loggedOut = false; // the logout command ends the login
 };
 
 } // namespace scada

@@ -6,6 +6,10 @@
 // printing, "page n of m", a line, a filled rectangle and a frame, each
 // with its font and colour.
 //
+// The parts: the layout pass (ReportLayoutPass.cpp), painting
+// (ReportPainting.cpp), the ".rtm" file (ReportFile.cpp) and the data source
+// (ReportData.cpp); the built-in layouts are in BuiltInReports.
+//
 // Laying out runs in two passes: the first counts the pages, the second
 // places every element on its page with the page count known. The laid-out
 // pages are plain data (tests read them); rendering paints them on any
@@ -181,6 +185,19 @@ ReportData LoadReportData(const Database &db, const ReportDataSettings &settings
 // The value of a field as a report shows it (dates yyyy-MM-dd, times HH:mm:ss).
 QString ReportValueText(const QVariant &value);
 
+// Device pixels per mm, and whether the element is drawn on the designer's
+// canvas (fonts to the page's scale, outlines of text, placeholders for
+// missing pictures) or on a page.
+struct ReportPaintScale {
+    double x = 1;
+    double y = 1;
+    bool design = false;
+};
+// Draws one element in r (device pixels): the one painter of the printed
+// page and of the designer's canvas.
+void PaintReportElement(QPainter &painter, const PlacedElement &e, const QRectF &r, const ReportPaintScale &scale);
+// A dashed frame with a label, for content that comes only with the data.
+void PaintReportPlaceholder(QPainter &painter, const QRectF &r, const QString &label);
 // Paints laid-out pages on a paged device (newPage between pages).
 void RenderReport(const ReportLayout &layout, const QList<ReportPage> &pages, QPagedPaintDevice &device);
 // Writes the pages as a PDF file; false when the file cannot be written.
@@ -193,9 +210,5 @@ ReportLayout LoadReportLayout(const QString &file);
 // The same over a file's bytes (file names the source in the message).
 ReportLayout ParseReportLayout(const QByteArray &bytes, const QString &file);
 void SaveReportLayout(const ReportLayout &layout, const QString &file);
-
-// The built-in layouts of the digital event list and the analog list.
-ReportLayout YxReport();
-ReportLayout ReportYc(const QString &unitWord);
 
 } // namespace scada

@@ -1,13 +1,24 @@
 #include "reports/ReportGeneration.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 namespace scada {
 
-ReportGeneration::ReportGeneration(QObject *parent) : QObject(parent) {}
+ReportGeneration::ReportGeneration(TimerService &timers, QObject *parent) : QObject(parent), m_timers(timers) {}
 
-ReportGeneration::~ReportGeneration() = default;
+ReportGeneration::~ReportGeneration()
+{
+    if (m_pending >= 0)
+        m_timers.cancelSingleShot(m_pending);
+}
+
+void ReportGeneration::queueSlice(quint64 run)
+{
+    m_pending = m_timers.singleShot(0, [this, run] {
+        m_pending = -1;
+        slice(run);
+    });
+}
 
 void ReportGeneration::start(const ReportLayout &layout, const ReportData &data, const QDateTime &printedAt)
 {
@@ -21,7 +32,7 @@ void ReportGeneration::start(const ReportLayout &layout, const ReportData &data,
     m_busy = true;
     emit busyChanged(true);
     const quint64 run = ++m_run;
-    QTimer::singleShot(0, this, [this, run] { slice(run); });
+    queueSlice(run);
 }
 
 void ReportGeneration::cancel()
@@ -29,6 +40,10 @@ void ReportGeneration::cancel()
     if (!m_busy)
         return;
     ++m_run;
+    if (m_pending >= 0) {
+        m_timers.cancelSingleShot(m_pending);
+        m_pending = -1;
+    }
     m_busy = false;
     m_cancelled = true;
     emit busyChanged(false);
@@ -61,7 +76,7 @@ void ReportGeneration::slice(quint64 run)
         emit finished(false);
         return;
     }
-    QTimer::singleShot(0, this, [this, run] { slice(run); });
+    queueSlice(run);
 }
 
 } // namespace scada

@@ -6,6 +6,7 @@
 // after a few pages. No nested event
 // loop. cancel() stops before the next slice; the pages made so far stay.
 
+#include "platform/TimerService.h"
 #include "reports/ReportEngine.h"
 
 #include <QObject>
@@ -17,7 +18,8 @@ namespace scada {
 class ReportGeneration : public QObject {
     Q_OBJECT
 public:
-    explicit ReportGeneration(QObject *parent = nullptr);
+    // The slices run as continuations on timers.
+    explicit ReportGeneration(TimerService &timers, QObject *parent = nullptr);
     ~ReportGeneration() override;
 
     // The longest a slice runs before it yields (it always makes one page).
@@ -42,7 +44,10 @@ signals:
 
 private:
     void slice(quint64 run);
+    void queueSlice(quint64 run);
 
+    TimerService &m_timers;
+    int m_pending = -1; // the queued slice
     std::unique_ptr<ReportGenerator> m_generator;
     QList<ReportPage> m_pages;
     int m_sliceMs = 20;

@@ -19,6 +19,7 @@
 #include "support/Plants.h"
 #include "support/Replies.h"
 #include "support/TempDir.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,7 +106,7 @@ protected:
             db->insert("YxTable", {{"FtuName", "Pump"}, {"OffIndex", off}, {"Point", QString("out%1").arg(off)}});
         form = std::make_unique<TFormQelGroupControl>(*db, prompt, plant.path());
     }
-    template <typename T> T *child(const QString &name) { return form->findChild<T *>(name); }
+    template <typename T> T *child(const QString &name) { return test::child<T>(form.get(), name); }
     void check(int row)
     {
         auto *list = child<QListWidget>("clbQelName");

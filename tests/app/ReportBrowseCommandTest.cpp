@@ -1,7 +1,7 @@
 // "Browse" opens a new report browser each time, maximized and modal,
 // without waiting inside the command; closing it frees it.
 #include "app/MainWindow.h"
-#include "reports/ReportExamples.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ui/ReportBrowser.h"
 #include "reports/ui/ReportDesigner.h"
 #include "support/TempDir.h"

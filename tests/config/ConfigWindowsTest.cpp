@@ -13,6 +13,7 @@
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,12 +57,7 @@ struct UiPlant {
     }
 };
 
-template <typename W> W *child(QWidget &form, const char *name)
-{
-    W *w = form.findChild<W *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using test::child;
 
 void click(QWidget &form, const char *button)
 {

@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "support/PlantTables.h"
 #include "support/TempDir.h"
+#include "support/Widgets.h"
 
 #include <QFileInfo>
 
@@ -84,13 +85,6 @@ struct EditorPlant {
         return changed;
     }
 };
-
-template <typename W> inline W *child(QWidget &form, const char *name)
-{
-    W *w = form.findChild<W *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 inline void choose(QWidget &form, const char *combo, int index)
 {

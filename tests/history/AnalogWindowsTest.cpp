@@ -4,6 +4,7 @@
 #include "history/ui/AnalogQueryWindow.h"
 #include "platform/ManualScheduler.h"
 #include "reports/ReportEngine.h"
+#include "support/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,13 +22,6 @@ using namespace scada::test;
 namespace {
 
 const QDate kDay(2024, 3, 1);
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 struct ReportWin : HistoryPlant {
     ManualScheduler clock{QDateTime(kDay, QTime(9, 0))};

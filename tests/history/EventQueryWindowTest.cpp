@@ -4,6 +4,7 @@
 #include "history/ui/PurgeWindow.h"
 #include "platform/ManualScheduler.h"
 #include "support/WaitFor.h"
+#include "support/Widgets.h"
 #include "users/UserFile.h"
 
 #include <QCheckBox>
@@ -23,16 +24,9 @@ using namespace scada::test;
 
 namespace {
 
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
 struct QueryWin : HistoryPlant {
     ManualScheduler clock{QDateTime(kD1, QTime(8, 0, 0))};
-    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock};
+    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock, clock};
     QStringList errors;
     QueryWin()
     {

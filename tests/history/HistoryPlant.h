@@ -2,6 +2,7 @@
 // A plant folder with a database and helpers to write daily event and
 // analog tables, shared by the history tests.
 #include "platform/Prompt.h"
+#include "platform/QtTimerService.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 #include "support/TempDir.h"
@@ -30,6 +31,9 @@ struct HistoryPlant {
     TempPlant dir;
     FakePrompt prompt;
     Database db{dir.path()};
+    // Real timers and time for windows that generate reports on the event loop.
+    QtTimerService timers{nullptr};
+    SystemClock wallClock;
 
     // Analog tables made as the recorder makes them (with the index by point
     // and time) or bare, as older or copied tables are.

@@ -1,3 +1,4 @@
+// Over 700 lines: the cases share one live station fixture and its picture.
 // The live picture at run time: data replies move objects and instruments,
 // instruments are prepared from their blocks, hints, menus and the
 // selection, and the instrument controls themselves.

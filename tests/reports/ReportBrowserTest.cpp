@@ -2,11 +2,12 @@
 
 #include "DemoPlant.h"
 #include "history/HistoryPlant.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportEngine.h"
-#include "reports/ReportExamples.h"
 #include "reports/ReportGeneration.h"
 #include "reports/ReportList.h"
 #include "reports/ui/ReportPropertyDialog.h"
+#include "support/Widgets.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ struct Browser : ::testing::Test {
 
     TFormReportBrowse &open(bool withDesigner = true)
     {
-        form = std::make_unique<TFormReportBrowse>(plant.db, dir, plant.prompt);
+        form = std::make_unique<TFormReportBrowse>(plant.db, dir, plant.prompt, plant.timers, plant.wallClock);
         if (withDesigner)
             form->setDesignHandler(
                 [this](QWidget *, const QString &path, const QString &caption, bool save, bool data) {
@@ -110,12 +111,7 @@ struct Browser : ::testing::Test {
         form->show();
         return *form;
     }
-    template <class T> T *child(const char *name) const
-    {
-        T *w = form->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *child(const char *name) const { return test::child<T>(form.get(), name); }
     QStringList listed(const char *name) const
     {
         QStringList out;
@@ -592,7 +588,9 @@ TEST(BrowserOnDemoPlant, EveryExampleAndTheRegisteredLayoutPreviewOverThePlantsT
     Database db(dir.path());
     ASSERT_TRUE(db.open());
     FakePrompt prompt;
-    TFormReportBrowse form(db, dir.path(), prompt);
+    QtTimerService timers(nullptr);
+    SystemClock clock;
+    TFormReportBrowse form(db, dir.path(), prompt, timers, clock);
     form.resize(1280, 1000);
     form.show();
     auto idle = [&] { return waitFor([&] { return !form.generation()->isBusy(); }); };

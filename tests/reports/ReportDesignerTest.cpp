@@ -2,9 +2,10 @@
 #include "history/HistoryPlant.h"
 #include "history/ui/EventQueryWindow.h"
 #include "platform/ManualScheduler.h"
-#include "reports/ReportExamples.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ui/ReportDesignerCanvas.h"
 #include "support/WaitFor.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,13 +22,6 @@ using namespace scada;
 using namespace scada::test;
 
 namespace {
-
-template <class T> T *child(QObject *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 void send(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
 {
@@ -65,7 +59,7 @@ struct ScriptedChoosers {
 
 struct DesignerPlant : HistoryPlant {
     ScriptedChoosers choosers;
-    ReportDesigner designer{db, prompt, dir.path(), choosers.get()};
+    ReportDesigner designer{db, prompt, timers, wallClock, dir.path(), choosers.get()};
     ReportDesignCanvas *canvas = designer.canvas();
 
     DesignerPlant()
@@ -256,8 +250,8 @@ TEST(ReportDesigner, ExamplesOpenWithoutSaveAndWithFixedData)
     ASSERT_TRUE(written.contains(ct9));
     QWidget parent;
     ScriptedChoosers choosers;
-    ReportDesigner *d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), ct9,
-                                           "Designer For Report ", false, false);
+    ReportDesigner *d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.timers, plant.wallClock,
+                                           plant.dir.path(), choosers.get(), ct9, "Designer For Report ", false, false);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->objectName(), "ppDesigner1");
     EXPECT_EQ(d->windowTitle(), "Designer For Report ");
@@ -286,14 +280,15 @@ TEST(ReportDesigner, ExamplesOpenWithoutSaveAndWithFixedData)
     EXPECT_TRUE(plant.prompt.shown.isEmpty());
 
     // A registered layout: both allowed; a new report has the usual bands.
-    ReportDesigner *mine = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(),
-                                              "Report/Ct009.rtm", "Design Report/Ct009.rtm", true, true);
+    ReportDesigner *mine =
+        ShowReportDesigner(&parent, plant.db, plant.prompt, plant.timers, plant.wallClock, plant.dir.path(),
+                           choosers.get(), "Report/Ct009.rtm", "Design Report/Ct009.rtm", true, true);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->fileName(), ct9); // relative to the program directory
     EXPECT_TRUE(child<QAction>(mine, "actSave")->isVisible());
     EXPECT_TRUE(child<QAction>(mine, "DataSettings")->isEnabled());
-    ReportDesigner *fresh = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), {},
-                                               "Report Designer", true, true);
+    ReportDesigner *fresh = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.timers, plant.wallClock,
+                                               plant.dir.path(), choosers.get(), {}, "Report Designer", true, true);
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->fileName().isEmpty());
     EXPECT_TRUE(fresh->layout().data.table.isEmpty());
@@ -318,7 +313,8 @@ TEST(ReportDesigner, MissingOrUnreadableLayoutIsReportedAndOpensNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         plant.prompt.clear();
-        OpenReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), c.path, "x", true, true);
+        OpenReportDesigner(&parent, plant.db, plant.prompt, plant.timers, plant.wallClock, plant.dir.path(),
+                           choosers.get(), c.path, "x", true, true);
         EXPECT_EQ(plant.prompt.texts(), QStringList{c.message});
         EXPECT_EQ(parent.findChild<ReportDesigner *>(), nullptr);
     }
@@ -354,16 +350,16 @@ TEST(ReportDesigner, ClosingWithChangesAsksWhetherToSave)
         const QByteArray before = plant.dir.read("r.rtm");
         ScriptedChoosers choosers;
         QWidget parent;
-        QPointer<ReportDesigner> d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(),
-                                                        choosers.get(), file, "x", true, true);
+        QPointer<ReportDesigner> d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.timers, plant.wallClock,
+                                                        plant.dir.path(), choosers.get(), file, "x", true, true);
         ASSERT_TRUE(d);
         d->close(); // unchanged: closes without a question
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(d.isNull());
         EXPECT_TRUE(plant.prompt.shown.isEmpty());
 
-        d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.dir.path(), choosers.get(), file, "x", true,
-                               true);
+        d = ShowReportDesigner(&parent, plant.db, plant.prompt, plant.timers, plant.wallClock, plant.dir.path(),
+                               choosers.get(), file, "x", true, true);
         d->insertElement(0, NewPaletteElement(ReportPalette()[0], QPointF(1, 1)));
         const ReportLayout edited = d->layout();
         plant.prompt.queue(c.answer);
@@ -412,7 +408,7 @@ TEST(ReportDesigner, PreviewGeneratesOverTheDataAndReportsRefusedSettings)
 struct QueryPlant : HistoryPlant {
     ManualScheduler clock{QDateTime(QDate(2024, 3, 12), QTime(8, 0, 0))};
     ScriptedChoosers choosers;
-    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock};
+    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock, clock};
     QStringList errors;
     QList<ReportPage> printed;
     QString path = QDir(dir.path()).filePath("Report/Report for YxDataTable.rtm");

@@ -1,8 +1,8 @@
-#include "reports/ReportEngine.h"
 #include "common/Errors.h"
 #include "history/HistoryPlant.h"
 #include "history/HistoryQuery.h"
 #include "history/ResultTableModel.h"
+#include "reports/BuiltInReports.h"
 
 #include <gtest/gtest.h>
 

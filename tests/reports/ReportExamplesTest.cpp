@@ -1,4 +1,4 @@
-#include "reports/ReportExamples.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportList.h"
 

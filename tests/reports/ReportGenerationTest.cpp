@@ -1,5 +1,7 @@
 #include "reports/ReportGeneration.h"
 
+#include "platform/QtTimerService.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -47,7 +49,8 @@ TEST(ReportGeneration, RunsInSlicesBetweenOtherEventsAndMatchesTheWholeLayout)
 {
     const ReportLayout l = tallRows();
     const QDateTime at(QDate(2024, 1, 1), QTime(0, 0));
-    ReportGeneration g;
+    QtTimerService timers{nullptr};
+    ReportGeneration g{timers};
     g.setPagesPerSlice(2);
     QSignalSpy done(&g, &ReportGeneration::finished);
     int polls = 0;
@@ -71,7 +74,8 @@ TEST(ReportGeneration, RunsInSlicesBetweenOtherEventsAndMatchesTheWholeLayout)
 
 TEST(ReportGeneration, CancelStopsALongReport)
 {
-    ReportGeneration g;
+    QtTimerService timers{nullptr};
+    ReportGeneration g{timers};
     g.setPagesPerSlice(2);
     QSignalSpy done(&g, &ReportGeneration::finished);
     // the operator's cancel arrives between slices, once a few pages are there

@@ -5,7 +5,7 @@
 #include "common/Errors.h"
 #include "config/SymbolLibrary.h"
 #include "platform/Prompt.h"
-#include "reports/ReportExamples.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportList.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"

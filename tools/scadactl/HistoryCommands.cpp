@@ -3,7 +3,7 @@
 #include "common/Errors.h"
 #include "history/HistoryQuery.h"
 #include "history/ResultTableModel.h"
-#include "reports/ReportEngine.h"
+#include "reports/BuiltInReports.h"
 #include "store/Database.h"
 
 #include <QDateTime>

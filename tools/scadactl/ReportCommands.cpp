@@ -1,8 +1,8 @@
 #include "ReportCommands.h"
 
 #include "common/Errors.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportEngine.h"
-#include "reports/ReportExamples.h"
 #include "reports/ReportList.h"
 #include "store/Database.h"
 

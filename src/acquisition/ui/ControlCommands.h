@@ -17,7 +17,9 @@ class QWidget;
 
 namespace scada {
 
+class AlarmSound;
 class Clock;
+class CommandTable;
 class Database;
 class Prompt;
 class StationRuntime;
@@ -57,5 +59,12 @@ private:
     BlockProgram m_blocks;
     BatchControl m_batch;
 };
+
+// Connects the station's commands: "Set %s time", the batch control pair,
+// "Seleted COM" (the ports dialog), "Communication" (the monitor) and "Clear
+// alarm". runMode is 0 while the batch or ports dialog is open, then 1.
+void RegisterControlCommands(CommandTable &commands, ControlCommands &control, StationRuntime &rt, Database &db,
+                             AlarmSound &alarmSound, Prompt &prompt, const QString &programDir, int &runMode,
+                             QWidget *window);
 
 } // namespace scada

@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "platform/Prompt.h"
 #include "platform/SerialBytePort.h"
+#include "platform/ui/Widgets.h"
 #include "store/Database.h"
 
 #include <QComboBox>
@@ -28,13 +29,7 @@ TFormports::TFormports(const QString &programDir, QWidget *parent)
     row->addWidget(label);
     row->addWidget(m_ports, 1);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BitBtnOK"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BitBtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = OkCancelButtons(this, "BitBtnOK", "BitBtnCancel");
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);

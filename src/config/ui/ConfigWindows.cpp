@@ -2,6 +2,9 @@
 
 #include "acquisition/StationRuntime.h"
 #include "acquisition/ui/ControlCommands.h"
+#include "config/ui/DesignerEditors.h"
+#include "config/ui/EditorChoosers.h"
+#include "config/ui/ObjectEditorForms.h"
 #include "config/ui/PointEditor.h"
 #include "config/ui/PropertyViews.h"
 #include "config/ui/StationEditor.h"
@@ -9,6 +12,7 @@
 #include "live/ui/PictureRuntime.h"
 #include "live/ui/PictureTree.h"
 #include "platform/SerialBytePort.h"
+#include "platform/ui/CommandTable.h"
 #include "store/Database.h"
 
 #include <QDialog>
@@ -245,6 +249,24 @@ void ConfigWindows::YcShuXingClick()
     TFormYcShuXin view(m_env.window);
     view.fill(*u, u->yc[size_t(p)]);
     runModal(view);
+}
+
+std::unique_ptr<ConfigWindows> RegisterConfigCommands(CommandTable &commands, ConfigEnvironment env,
+                                                      ObjectEditorRegistry &editors)
+{
+    static DialogChoosers choosers;
+    const EditorContext editorContext{env.data, env.programDir, env.prompt, &choosers};
+    RegisterConfigEditors(editors, editorContext);
+    RegisterDesignerEditors(editors, editorContext);
+    QWidget *window = env.window;
+    auto config = std::make_unique<ConfigWindows>(std::move(env));
+    config->connectPictureRuntime();
+    ConfigWindows *c = config.get();
+    commands.connectCommand(QStringLiteral("MonitorDesignStationCmd"), window,
+                            [c] { c->MonitorDesignStationCmdExecute(); });
+    commands.connectCommand(QStringLiteral("MonitorAddQelCmd"), window, [c] { c->MonitorAddQelCmdExecute(); });
+    commands.connectCommand(QStringLiteral("MonitorDesignQelCmd"), window, [c] { c->MonitorDesignQelCmdExecute(); });
+    return config;
 }
 
 } // namespace scada

@@ -20,8 +20,10 @@ class QWidget;
 
 namespace scada {
 
+class CommandTable;
 class ControlCommands;
 class Database;
+class ObjectEditorRegistry;
 class PictureRuntime;
 class PictureTreeView;
 class Prompt;
@@ -87,5 +89,11 @@ private:
     QPointer<TFormDingYiFtu> m_points;
     QPointer<TFormQelProperty> m_unitView;
 };
+
+// Makes the configuration windows over env, connects them to the picture
+// runtime and to "Station Design", "Add/delete %s" and "Design %s", and
+// registers the picture designer's object editors of this folder.
+std::unique_ptr<ConfigWindows> RegisterConfigCommands(CommandTable &commands, ConfigEnvironment env,
+                                                      ObjectEditorRegistry &editors);
 
 } // namespace scada

@@ -4,6 +4,7 @@
 
 #include "config/ui/ConfigWidgets.h"
 #include "platform/Prompt.h"
+#include "platform/ui/Widgets.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -31,12 +32,6 @@
 namespace scada {
 
 namespace {
-
-template <typename W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QLineEdit *lineEdit(const char *name, int max, QWidget *parent)
 {

@@ -2,6 +2,7 @@
 
 #include "config/ui/ConfigWidgets.h"
 #include "platform/Prompt.h"
+#include "platform/ui/Widgets.h"
 #include "store/DataModule.h"
 
 #include <QCheckBox>
@@ -19,12 +20,6 @@
 namespace scada {
 
 namespace {
-
-template <typename W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 const QStringList kGridFields{"Station", "CommNo", "SaveTime", "UseModem"};
 

@@ -2,6 +2,7 @@
 
 #include "config/ui/ConfigWidgets.h"
 #include "platform/Prompt.h"
+#include "platform/ui/Widgets.h"
 #include "store/DataModule.h"
 
 #include <QCheckBox>
@@ -20,12 +21,6 @@
 namespace scada {
 
 namespace {
-
-template <typename W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 const QStringList kFtuGridFields{"Station",      "FtuName", "Describe", "Mark",  "FtuAddress",
                                  "ProtocolType", "YcNum",   "YxNum",    "DdNum", "Enabled"};

@@ -1,5 +1,7 @@
 #include "designer/ui/DesignerDialogs.h"
 
+#include "platform/ui/Widgets.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -24,18 +26,7 @@ namespace {
 
 QDialogButtonBox *okCancel(QDialog *d)
 {
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
-    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelBtn"));
-    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return box;
-}
-
-template <class W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
+    return OkCancelButtons(d, "OKBtn", "CancelBtn");
 }
 
 } // namespace

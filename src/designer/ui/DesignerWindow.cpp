@@ -1,7 +1,12 @@
+// Over 700 lines: the designer window builds its menus, tool bars, docks, keys and pop-up menu over one
+// session and forwards each command to it; the rules themselves are in designer/.
 #include "designer/ui/DesignerWindow.h"
 
 #include "designer/ObjectEditors.h"
+#include "live/ui/LivePicture.h"
 #include "platform/Prompt.h"
+#include "platform/ui/CommandTable.h"
+#include "platform/ui/Widgets.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -63,9 +68,7 @@ bool editLines(QWidget *parent, TfrView &v)
     auto *text = new QPlainTextEdit(&d);
     text->setObjectName(QStringLiteral("TextEdit"));
     text->setPlainText(v.Lines.join(QLatin1Char('\n')));
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    auto *box = OkCancelButtons(&d);
     auto *l = new QVBoxLayout(&d);
     l->addWidget(text);
     l->addWidget(box);
@@ -1169,6 +1172,21 @@ void TFormDrawPicture::showAbout()
     auto *d = new DesignerAboutDialog(this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open();
+}
+
+std::unique_ptr<TFormDrawPicture> RegisterDesignerCommands(CommandTable &commands, const QString &programDir,
+                                                           Prompt &prompt, const ObjectEditorRegistry &editors,
+                                                           LivePicture &picture, QWidget *window)
+{
+    auto designer = std::make_unique<TFormDrawPicture>(programDir, prompt, editors, nullptr, window);
+    TFormDrawPicture *d = designer.get();
+    QObject::connect(d, &QDialog::finished, window, [d, &picture] {
+        const QString shown = picture.ShownFile();
+        if (d->session().SavedPicture(shown))
+            picture.OpenPictureQuietly(shown);
+    });
+    commands.connectCommand(QStringLiteral("MonitorDrawToolsCmd"), window, [d] { d->Start(); });
+    return designer;
 }
 
 } // namespace scada

@@ -30,6 +30,8 @@ class QPlainTextEdit;
 
 namespace scada {
 
+class CommandTable;
+class LivePicture;
 class ObjectEditorRegistry;
 class DesignerPageArea;
 
@@ -170,5 +172,13 @@ private:
     QPlainTextEdit *m_inspectRest = nullptr;
     bool m_updating = false;
 };
+
+// Makes the designer window (parent window) and connects "Draw tools" to it.
+// The designer only edits files, so polling and recording go on while it is
+// open; when it closes, the live picture reloads if the designer saved the
+// picture it shows.
+std::unique_ptr<TFormDrawPicture> RegisterDesignerCommands(CommandTable &commands, const QString &programDir,
+                                                           Prompt &prompt, const ObjectEditorRegistry &editors,
+                                                           LivePicture &picture, QWidget *window);
 
 } // namespace scada

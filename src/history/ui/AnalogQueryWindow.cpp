@@ -5,6 +5,7 @@
 #include "history/ResultTableModel.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ui/ReportPreview.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "history/ui/PurgeWindow.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
-#include "reports/ReportExamples.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ui/ReportPreview.h"
 
 #include <QApplication>
@@ -63,8 +63,9 @@ struct WaitCursor {
 } // namespace
 
 TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QString &unitWord, Prompt &prompt,
-                           const Clock &clock, QWidget *parent)
-    : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt), m_clock(clock), m_query(db)
+                           const Clock &clock, TimerService &timers, QWidget *parent)
+    : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt), m_clock(clock), m_timers(timers),
+      m_query(db)
 {
     setObjectName(QStringLiteral("FormYxQuery"));
     setWindowTitle(QStringLiteral("Query for digital"));
@@ -409,7 +410,7 @@ void TFormYxQuery::btnDesignClick()
         return;
     }
     m_layout = layout;
-    auto *d = new ReportDesigner(m_db, m_prompt, m_programDir, designerChoosers, this);
+    auto *d = new ReportDesigner(m_db, m_prompt, m_timers, m_clock, m_programDir, designerChoosers, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setReport(layout, path);
     d->setAllowSave(true);

@@ -4,7 +4,7 @@
 // the purge window, export.
 
 #include "history/HistoryQuery.h"
-#include "reports/ReportEngine.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ui/ReportDesigner.h"
 
 #include <QDialog>
@@ -22,6 +22,7 @@ class QTableView;
 namespace scada {
 
 class Clock;
+class TimerService;
 class Prompt;
 class ResultTableModel;
 class TFormYxDeleteRecord;
@@ -29,8 +30,9 @@ class TFormYxDeleteRecord;
 class TFormYxQuery : public QDialog {
     Q_OBJECT
 public:
+    // timers run the report designer's preview in slices.
     TFormYxQuery(Database &db, const QString &programDir, const QString &unitWord, Prompt &prompt, const Clock &clock,
-                 QWidget *parent = nullptr);
+                 TimerService &timers, QWidget *parent = nullptr);
     ~TFormYxQuery() override;
 
     // Failures the window does not catch (the program-wide handler).
@@ -87,6 +89,7 @@ private:
     QString m_programDir;
     Prompt &m_prompt;
     const Clock &m_clock;
+    TimerService &m_timers;
     EventQuery m_query;
     ReportLayout m_layout = YxReport();
     std::unique_ptr<ResultTableModel> m_model;

@@ -4,12 +4,13 @@
 #include "history/ui/AnalogDayWindow.h"
 #include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/EventQueryWindow.h"
+#include "platform/ui/CommandTable.h"
 #include "store/StoreSetup.h"
 
 namespace scada {
 
 HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &programDir, const QString &unitWord,
-                               Prompt &prompt, const Clock &clock, QWidget *parent)
+                               Prompt &prompt, const Clock &clock, TimerService &timers, QWidget *parent)
     : QObject(parent), m_db(db), m_daily(daily), m_unitWord(unitWord), m_prompt(prompt), m_clock(clock),
       m_parent(parent)
 {
@@ -20,7 +21,7 @@ HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &
             // A database that refuses tables is reported where it is used.
         }
     }
-    m_yxQuery = new TFormYxQuery(db, programDir, unitWord, prompt, clock, parent);
+    m_yxQuery = new TFormYxQuery(db, programDir, unitWord, prompt, clock, timers, parent);
     m_yxQuery->onError = [this](const QString &t) {
         if (onError)
             onError(t);
@@ -66,6 +67,16 @@ void HistoryWindows::PopBiaoDanClick(const QString &station, const QString &unit
     m_ycTable->PopBiaoDanClick(station, unit);
     m_ycTable->setWindowState(m_ycTable->windowState() | Qt::WindowMaximized);
     m_ycTable->exec();
+}
+
+HistoryWindows *RegisterHistoryCommands(CommandTable &commands, Database &db, DailyTables &daily,
+                                        const QString &programDir, const QString &unitWord, Prompt &prompt,
+                                        const Clock &clock, TimerService &timers, QWidget *window)
+{
+    auto *history = new HistoryWindows(db, daily, programDir, unitWord, prompt, clock, timers, window);
+    commands.connectCommand(QStringLiteral("QuerySoeCmd"), history, [history] { history->QuerySoeCmdExecute(); });
+    commands.connectCommand(QStringLiteral("QueryHisYcCmd"), history, [history] { history->QueryHisYcCmdExecute(); });
+    return history;
 }
 
 } // namespace scada

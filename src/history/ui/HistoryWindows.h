@@ -12,9 +12,11 @@ class QWidget;
 namespace scada {
 
 class Clock;
+class CommandTable;
 class DailyTables;
 class Database;
 class Prompt;
+class TimerService;
 class TFormYcTable;
 class TFormYxQuery;
 
@@ -23,7 +25,7 @@ class HistoryWindows : public QObject {
 public:
     // Makes sure the statistics working tables exist.
     HistoryWindows(Database &db, DailyTables &daily, const QString &programDir, const QString &unitWord, Prompt &prompt,
-                   const Clock &clock, QWidget *parent);
+                   const Clock &clock, TimerService &timers, QWidget *parent);
     ~HistoryWindows() override;
 
     // Failures for the program-wide handler.
@@ -53,5 +55,11 @@ private:
     TFormYxQuery *m_yxQuery;
     TFormYcTable *m_ycTable;
 };
+
+// Makes the history windows (children of window) and connects "SOE" and "Yc"
+// of the query commands to them.
+HistoryWindows *RegisterHistoryCommands(CommandTable &commands, Database &db, DailyTables &daily,
+                                        const QString &programDir, const QString &unitWord, Prompt &prompt,
+                                        const Clock &clock, TimerService &timers, QWidget *window);
 
 } // namespace scada

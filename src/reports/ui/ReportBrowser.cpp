@@ -49,8 +49,9 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text, co
 
 } // namespace
 
-TFormReportBrowse::TFormReportBrowse(Database &db, const QString &programDir, Prompt &prompt, QWidget *parent)
-    : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt)
+TFormReportBrowse::TFormReportBrowse(Database &db, const QString &programDir, Prompt &prompt, TimerService &timers,
+                                     const Clock &clock, QWidget *parent)
+    : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt), m_timers(timers), m_clock(clock)
 {
     setObjectName(QStringLiteral("FormReportBrowse"));
     setWindowTitle(QStringLiteral("Report Browse"));
@@ -178,7 +179,7 @@ TFormReportBrowse::TFormReportBrowse(Database &db, const QString &programDir, Pr
     setLoaded(false);
 
     m_property = new TFormReportProperty(db, programDir, prompt, this);
-    m_generation = new ReportGeneration(this);
+    m_generation = new ReportGeneration(m_timers, this);
     m_pages.clear();
 
     connect(m_examples, &QListWidget::itemClicked, this,
@@ -504,7 +505,7 @@ void TFormReportBrowse::generate()
             m_prompt.error(text);
         return;
     }
-    m_generation->start(m_layout, data, QDateTime::currentDateTime());
+    m_generation->start(m_layout, data, m_clock.now());
 }
 
 void TFormReportBrowse::busyChanged(bool busy)
@@ -656,10 +657,10 @@ void TFormReportBrowse::PrintReport()
 }
 
 TFormReportBrowse *ReportBrowseCmdExecute(QWidget *parent, Database &db, const QString &programDir, Prompt &prompt,
-                                          const ReportDesignHook &design)
+                                          TimerService &timers, const Clock &clock, const ReportDesignHook &design)
 {
     // modal, but run by the main event loop: nothing waits inside this call
-    auto *form = new TFormReportBrowse(db, programDir, prompt, parent);
+    auto *form = new TFormReportBrowse(db, programDir, prompt, timers, clock, parent);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setDesignHandler(design);
     form->setWindowModality(Qt::ApplicationModal);

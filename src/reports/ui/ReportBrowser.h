@@ -29,7 +29,9 @@ class QToolButton;
 namespace scada {
 
 class Database;
+class Clock;
 class Prompt;
+class TimerService;
 class ReportGeneration;
 class TFormReportProperty;
 
@@ -42,7 +44,9 @@ using ReportDesignHook = std::function<void(QWidget *parent, const QString &layo
 class TFormReportBrowse : public QDialog {
     Q_OBJECT
 public:
-    TFormReportBrowse(Database &db, const QString &programDir, Prompt &prompt, QWidget *parent = nullptr);
+    // timers run the generation in slices; clock dates the printed pages.
+    TFormReportBrowse(Database &db, const QString &programDir, Prompt &prompt, TimerService &timers, const Clock &clock,
+                      QWidget *parent = nullptr);
     ~TFormReportBrowse() override;
 
     // Without a designer, "&Design" stays disabled and a double click only
@@ -119,6 +123,8 @@ private:
     Database &m_db;
     QString m_programDir;
     Prompt &m_prompt;
+    TimerService &m_timers;
+    const Clock &m_clock;
     ReportDesignHook m_design;
     bool m_shown = false;
     bool m_discarding = false;  // a cancel from resetViewer(): its pages are not shown
@@ -154,6 +160,7 @@ private:
 // Opens a new browser owned by parent, maximized and modal; it is freed
 // when it closes. Returns at once (the main event loop runs the window).
 TFormReportBrowse *ReportBrowseCmdExecute(QWidget *parent, Database &db, const QString &programDir, Prompt &prompt,
+                                          TimerService &timers, const Clock &clock,
                                           const ReportDesignHook &design = {});
 
 } // namespace scada

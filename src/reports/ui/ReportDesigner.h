@@ -8,7 +8,8 @@
 // caller allows it, Save As to a chosen file. The window is never modal:
 // the event loop, and with it the polling, goes on while it is open.
 
-#include "reports/ReportEngine.h"
+#include "reports/ReportDesignSession.h"
+#include "reports/ui/ReportDataDialog.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -30,7 +31,9 @@ class QTableWidget;
 
 namespace scada {
 
+class Clock;
 class Database;
+class TimerService;
 class Prompt;
 class ReportDesignCanvas;
 class ReportGeneration;
@@ -48,51 +51,12 @@ struct ReportDesignerChoosers {
 // The desktop's file dialogs, opened window-modal with open().
 ReportDesignerChoosers DialogReportDesignerChoosers();
 
-// Reads a layout to design. Throws EReadError with the operator's texts:
-// "File" + path + " not exist!" for a missing file and "Failed to load
-// file:" + path + " !" for one that cannot be read or is not a layout.
-ReportLayout LoadLayoutForDesign(const QString &path);
-
-// What the palette inserts: the element kinds, the data-bound ones
-// (dataBound: the element takes its content from a field) included.
-struct ReportPaletteEntry {
-    const char *objectName;
-    const char *caption;
-    ReportElement::Kind kind;
-    bool dataBound;
-};
-const QList<ReportPaletteEntry> &ReportPalette();
-// A new element of a palette entry at pos (mm in its band), default size.
-// A data-bound entry takes field (the first field of the data, say).
-ReportElement NewPaletteElement(const ReportPaletteEntry &entry, const QPointF &pos, const QString &field = {});
-
-// The data settings dialog: table (those of the database), fields, sort
-// keys, filter terms and group field.
-class ReportDataDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit ReportDataDialog(const Database &db, QWidget *parent = nullptr);
-    void setSettings(const ReportDataSettings &s);
-    // The settings as the controls show them.
-    ReportDataSettings settings() const;
-
-private:
-    void fillFields(const QString &table);
-    void addSortRow(const ReportSortKey &k);
-    void addFilterRow(const ReportFilterTerm &t);
-    QStringList tableFields() const;
-
-    const Database &m_db;
-    QComboBox *m_table, *m_group;
-    QListWidget *m_fields;
-    QTableWidget *m_sort, *m_filter;
-};
-
 class ReportDesigner : public QMainWindow {
     Q_OBJECT
 public:
-    ReportDesigner(Database &db, Prompt &prompt, const QString &programDir, ReportDesignerChoosers choosers,
-                   QWidget *parent = nullptr);
+    // timers run the preview generation in slices; clock dates its pages.
+    ReportDesigner(Database &db, Prompt &prompt, TimerService &timers, const Clock &clock, const QString &programDir,
+                   ReportDesignerChoosers choosers, QWidget *parent = nullptr);
     ~ReportDesigner() override;
 
     // An empty report (a header, a detail and a footer band, no data).
@@ -105,16 +69,18 @@ public:
     void setAllowSave(bool allow);
     void setAllowDataSettings(bool allow);
     bool allowSave() const { return m_allowSave; }
-    bool allowDataSettings() const { return m_allowData; }
+    bool allowDataSettings() const { return m_session.allowDataSettings; }
 
-    const ReportLayout &layout() const { return m_layout; }
-    QString fileName() const { return m_file; }
-    bool isModified() const { return m_modified; }
+    const ReportLayout &layout() const { return m_session.layout(); }
+    QString fileName() const { return m_session.fileName(); }
+    bool isModified() const { return m_session.isModified(); }
+    // The layout, selection, rules and undo/redo without the window.
+    ReportDesignSession &session() { return m_session; }
 
     // The selection: a band, and an element of it (-1: the band itself);
     // band -1: the page.
-    int selectedBand() const { return m_band; }
-    int selectedElement() const { return m_element; }
+    int selectedBand() const { return m_session.selectedBand(); }
+    int selectedElement() const { return m_session.selectedElement(); }
     void select(int band, int element);
     // The palette entry the next click on a band inserts (-1: selecting).
     void setTool(int paletteIndex);
@@ -130,7 +96,8 @@ public:
     // Deletes the selected element (not a band).
     void deleteSelected();
     void undo();
-    bool canUndo() const { return !m_undo.isEmpty(); }
+    void redo();
+    bool canUndo() const { return m_session.canUndo(); }
     // Moves an element to another band, keeping its place on the page.
     void moveElementToBand(int band, int element, int toBand, const QRectF &rect);
 
@@ -158,7 +125,7 @@ public:
     // Starts an undo step before a mouse edit (the canvas calls it once per drag).
     void beginEdit();
     // Applies an edit made in place by the canvas.
-    ReportLayout &editableLayout() { return m_layout; }
+    ReportLayout &editableLayout() { return m_session.editableLayout(); }
     void edited();
 
 signals:
@@ -174,35 +141,25 @@ private:
     void buildPropertyPanel();
     void refreshProperties();
     void applyProperty(const QString &tag);
-    void pushUndo(const QString &mergeTag = {});
     void writeTo(const QString &file);
     void updateActions();
 
     Database &m_db;
     Prompt &m_prompt;
+    TimerService &m_timers;
+    const Clock &m_clock;
     QString m_programDir;
     ReportDesignerChoosers m_choosers;
-    ReportLayout m_layout;
-    QString m_file;
+    ReportDesignSession m_session;
     bool m_allowSave = true;
-    bool m_allowData = true;
-    bool m_modified = false;
-    int m_band = -1;
-    int m_element = -1;
     int m_tool = -1;
-    struct UndoStep {
-        ReportLayout layout;
-        int band, element;
-    };
-    QList<UndoStep> m_undo;
-    QString m_undoTag;
     bool m_refreshing = false;
 
     ReportDesignCanvas *m_canvas;
     ReportDataDialog *m_dataDialog = nullptr;
     ReportGeneration *m_generation = nullptr;
     ReportLayout m_previewLayout;
-    QAction *m_actSave, *m_actSaveAs, *m_actUndo, *m_actDelete, *m_actData, *m_actPreview;
+    QAction *m_actSave, *m_actSaveAs, *m_actUndo, *m_actRedo, *m_actDelete, *m_actData, *m_actPreview;
     QList<QAction *> m_paletteActions;
     QList<QAction *> m_bandActions;
 
@@ -224,11 +181,12 @@ private:
 // relative to the program directory), captioned caption.
 // A missing or unreadable layout is reported through prompt and no window
 // opens.
-void OpenReportDesigner(QWidget *parent, Database &db, Prompt &prompt, const QString &programDir,
-                        const ReportDesignerChoosers &choosers, const QString &layoutPath, const QString &caption,
-                        bool allowSave, bool allowDataSettings);
+void OpenReportDesigner(QWidget *parent, Database &db, Prompt &prompt, TimerService &timers, const Clock &clock,
+                        const QString &programDir, const ReportDesignerChoosers &choosers, const QString &layoutPath,
+                        const QString &caption, bool allowSave, bool allowDataSettings);
 // The same, returning the window (nullptr when the layout did not load).
-ReportDesigner *ShowReportDesigner(QWidget *parent, Database &db, Prompt &prompt, const QString &programDir,
+ReportDesigner *ShowReportDesigner(QWidget *parent, Database &db, Prompt &prompt, TimerService &timers,
+                                   const Clock &clock, const QString &programDir,
                                    const ReportDesignerChoosers &choosers, const QString &layoutPath,
                                    const QString &caption, bool allowSave, bool allowDataSettings);
 

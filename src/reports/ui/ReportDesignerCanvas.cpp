@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <cmath>
 
@@ -19,23 +18,10 @@ constexpr double kHandle = 6;
 
 QString bandName(const ReportLayout &l, const ReportBand &b)
 {
-    switch (b.kind) {
-    case ReportBand::Title:
-        return QStringLiteral("Title");
-    case ReportBand::Header:
-        return QStringLiteral("Header");
-    case ReportBand::Detail:
-        return QStringLiteral("Detail");
-    case ReportBand::Footer:
-        return QStringLiteral("Footer");
-    case ReportBand::GroupHeader:
-        return QStringLiteral("Group Header: ") + l.data.groupField;
-    case ReportBand::GroupFooter:
-        return QStringLiteral("Group Footer: ") + l.data.groupField;
-    case ReportBand::Summary:
-        return QStringLiteral("Summary");
-    }
-    return {};
+    const QString caption = ReportBandCaption(b.kind);
+    if (b.kind == ReportBand::GroupHeader || b.kind == ReportBand::GroupFooter)
+        return caption + QStringLiteral(": ") + l.data.groupField;
+    return caption;
 }
 
 // What an element shows while designing: its text, or where its content
@@ -184,73 +170,18 @@ void ReportDesignCanvas::paintEvent(QPaintEvent *)
         for (int i = 0; i < l.bands[b].elements.size(); ++i) {
             const ReportElement &e = l.bands[b].elements[i];
             const QRectF r = elementRect(b, i);
-            switch (e.kind) {
-            case ReportElement::Line:
-                p.setPen(QPen(e.colour, 1));
-                p.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            case ReportElement::FilledRect:
-                p.fillRect(r, e.fill);
-                break;
-            case ReportElement::Frame:
-                p.setPen(QPen(e.colour, 1));
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(r);
-                break;
-            case ReportElement::Region:
-            case ReportElement::Shape:
-                p.setPen(QPen(e.colour, 1));
-                p.setBrush(e.fill);
-                if (e.kind == ReportElement::Shape && e.shape == ReportElement::Ellipse)
-                    p.drawEllipse(r);
-                else if (e.kind == ReportElement::Shape && e.shape == ReportElement::RoundedRectangle)
-                    p.drawRoundedRect(r, 2 * m_scale, 2 * m_scale);
-                else
-                    p.drawRect(r);
-                break;
-            case ReportElement::Image: {
-                QImage img;
-                if (!e.image.isEmpty())
-                    img.loadFromData(e.image);
-                else if (e.field.isEmpty() && !e.text.isEmpty())
-                    img.load(e.text);
-                if (!img.isNull()) {
-                    p.drawImage(r, img);
-                } else {
-                    p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
-                    p.setBrush(Qt::NoBrush);
-                    p.drawRect(r);
-                    p.drawText(r, Qt::AlignCenter, e.field.isEmpty() ? QStringLiteral("Image") : designText(e));
+            // Drawn as printed, with the content named where it comes from the data.
+            PlacedElement placed{e.kind, e.rect, designText(e), e.font, e.colour, e.fill, e.align, e.shape, e.image};
+            if (e.kind == ReportElement::Image) {
+                placed.text = e.field.isEmpty() ? e.text : QString();
+                if (e.image.isEmpty() && !e.field.isEmpty()) {
+                    PaintReportPlaceholder(p, r, designText(e));
+                    continue;
                 }
-                break;
+            } else if (e.kind == ReportElement::RichText && !e.field.isEmpty()) {
+                placed.kind = ReportElement::Text;
             }
-            case ReportElement::RichText:
-                if (e.field.isEmpty()) {
-                    QTextDocument doc;
-                    doc.setHtml(e.text);
-                    doc.setTextWidth(r.width());
-                    p.save();
-                    p.translate(r.topLeft());
-                    doc.drawContents(&p, QRectF(QPointF(0, 0), r.size()));
-                    p.restore();
-                    break;
-                }
-                [[fallthrough]];
-            default: {
-                QFont f(e.font.family);
-                f.setPixelSize(std::max(1, int(std::lround(e.font.pointSize * 25.4 / 72 * m_scale))));
-                f.setBold(e.font.bold);
-                f.setItalic(e.font.italic);
-                p.setFont(f);
-                p.setPen(e.colour);
-                const int wrap = e.kind == ReportElement::Memo ? int(Qt::TextWordWrap) : 0;
-                p.drawText(r, int(e.align) | wrap, designText(e));
-                // Text elements have no outline of their own: show their extent.
-                p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0, Qt::DotLine));
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(r);
-            }
-            }
+            PaintReportElement(p, placed, r, {m_scale, m_scale, true});
         }
         p.restore();
     }

@@ -3,12 +3,32 @@
 
 #include "users/UserFile.h"
 
+#include <functional>
+
 class QObject;
 class QWidget;
 
 namespace scada {
 
+class CommandTable;
 class Prompt;
+
+// The station's users (as Users.paw holds them) and whether the last command
+// was a logout.
+struct UserSession {
+    TUserList users;
+    bool loggedOut = false;
+    // The logged-in user's name; empty when nobody is logged in.
+    QString currentUserName() const;
+    // Whether a user of the list is marked active.
+    bool anyActive() const;
+};
+
+// Connects "UserLogin", "UserLogout", "UserManage" and "UserModifyManager" to
+// their dialogs over session; window is their parent and the root of the
+// rights-bound commands. changed runs after a login or logout.
+void RegisterUserCommands(CommandTable &commands, UserSession &session, const QString &programDir, Prompt &prompt,
+                          QWidget *window, std::function<void()> changed);
 
 // Shows a new login dialog modally; on a successful login applies the
 // rights of the user's type to the commands under rightsRoot. Returns

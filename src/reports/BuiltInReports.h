@@ -1,12 +1,16 @@
 #pragma once
-// The fifteen example layouts shipped in the Report folder, built in code,
-// and the layout the digital event query prints.
+// The report layouts built into the program: the fifteen examples shipped in
+// the Report folder and the layouts the event and analog queries print.
 
 #include "reports/ReportEngine.h"
 
 #include <QStringList>
 
 namespace scada {
+
+// The built-in layouts of the digital event list and the analog list.
+ReportLayout YxReport();
+ReportLayout ReportYc(const QString &unitWord);
 
 // Example number 1 to 15 (see ReportExampleDescriptions()).
 ReportLayout ReportExample(int number);

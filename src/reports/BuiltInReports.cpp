@@ -1,4 +1,6 @@
-#include "reports/ReportExamples.h"
+// The report layouts built into the program: the fifteen examples and the
+// layouts the event and analog queries print.
+#include "reports/BuiltInReports.h"
 
 #include "reports/ReportList.h"
 
@@ -322,6 +324,130 @@ ReportLayout ReportExample(int n)
     default:
         return {};
     }
+}
+
+// The layouts the event and analog queries print.
+
+namespace {
+
+ReportElement text(const QString &t, const QRectF &r, const ReportFont &f, const QColor &c = Qt::black)
+{
+    ReportElement e;
+    e.kind = ReportElement::Text;
+    e.text = t;
+    e.rect = r;
+    e.font = f;
+    e.colour = c;
+    return e;
+}
+
+ReportElement element(ReportElement::Kind kind, const QRectF &r, const QColor &c = Qt::black)
+{
+    ReportElement e;
+    e.kind = kind;
+    e.rect = r;
+    e.colour = c;
+    e.fill = c;
+    return e;
+}
+
+ReportBand footerBand(double width)
+{
+    ReportBand f{ReportBand::Footer, 8, {}};
+    ReportFont small{QStringLiteral("Arial"), 9, false, false};
+    ReportElement when = element(ReportElement::PrintTime, QRectF(0, 1, 80, 6));
+    when.font = small;
+    ReportElement page = element(ReportElement::PageNumber, QRectF(width - 50, 1, 50, 6));
+    page.font = small;
+    page.align = Qt::AlignRight | Qt::AlignVCenter;
+    f.elements << when << page;
+    return f;
+}
+
+// Columns across the width in proportion to their weights.
+QList<QRectF> columns(const QList<double> &weights, double width, double height)
+{
+    double sum = 0;
+    for (double w : weights)
+        sum += w;
+    QList<QRectF> out;
+    double x = 0;
+    for (double w : weights) {
+        const double cw = width * w / sum;
+        out << QRectF(x + 0.8, 0, cw - 1.6, height);
+        x += cw;
+    }
+    return out;
+}
+
+} // namespace
+
+ReportLayout YxReport()
+{
+    ReportLayout l;
+    l.name = QStringLiteral("YxReport");
+    const double width = l.pageSize.width() - 2 * l.margin;
+    ReportBand title{ReportBand::Title, 14, {}};
+    ReportElement t =
+        text(QStringLiteral("Report for digital "), QRectF(0, 0, width, 12), {QStringLiteral("Arial"), 20, true, true});
+    t.align = Qt::AlignCenter;
+    title.elements << t;
+
+    const QStringList titles{"Index", "Station",  "FtuName",     "Point", "Date",
+                             "Time",  "Property", "StateChange", "Level", "Days"};
+    const QStringList fields{"Index",   "Station",  "FtuName",     "Point", "Riqi",
+                             "Shijian", "Property", "StateChange", "Level", "Days"};
+    const QList<double> weights{7, 13, 12, 11, 11, 9, 9, 15, 7, 7};
+    ReportBand header{ReportBand::Header, 7, {}};
+    header.elements << element(ReportElement::FilledRect, QRectF(0, 0, width, 7), Qt::blue);
+    const QList<QRectF> hc = columns(weights, width, 7);
+    for (int i = 0; i < titles.size(); ++i)
+        header.elements << text(titles[i], hc[i], {QStringLiteral("Arial"), 10, true, true}, Qt::white);
+
+    ReportBand detail{ReportBand::Detail, 6, {}};
+    const QList<QRectF> dc = columns(weights, width, 6);
+    for (int i = 0; i < fields.size(); ++i) {
+        ReportElement f = element(ReportElement::Field, dc[i]);
+        f.text = fields[i];
+        f.font = {QStringLiteral("Arial"), 10, false, false};
+        detail.elements << f;
+    }
+    detail.elements << element(ReportElement::Line, QRectF(0, 6, width, 0))
+                    << element(ReportElement::Line, QRectF(0, 0, 0, 6))
+                    << element(ReportElement::Line, QRectF(width, 0, 0, 6));
+    l.bands << title << header << detail << footerBand(width);
+    return l;
+}
+
+ReportLayout ReportYc(const QString &unitWord)
+{
+    ReportLayout l;
+    l.name = QStringLiteral("ReportYc");
+    const double width = l.pageSize.width() - 2 * l.margin;
+    ReportBand header{ReportBand::Header, 22, {}};
+    ReportElement t = text(QStringLiteral("Report For Analog Checking Result"), QRectF(0, 0, width, 12),
+                           {QStringLiteral("Times New Roman"), 20, true, true}, Qt::blue);
+    t.align = Qt::AlignCenter;
+    header.elements << t << element(ReportElement::FilledRect, QRectF(0, 14, width, 8), Qt::black);
+    const QStringList titles{"Station", unitWord + QStringLiteral(" name"), "Point", "Date", "Time", "Value",
+                             "OverFlow"};
+    const QStringList fields{"Station", "FtuName", "PointName", "Riqi", "Shijian", "Value", "Flag"};
+    const QList<double> weights{16, 16, 16, 12, 10, 10, 10};
+    const QList<QRectF> hc = columns(weights, width, 8);
+    for (int i = 0; i < titles.size(); ++i)
+        header.elements << text(titles[i], hc[i].translated(0, 14),
+                                {QStringLiteral("Times New Roman"), 12, true, false}, Qt::white);
+    ReportBand detail{ReportBand::Detail, 6, {}};
+    const QList<QRectF> dc = columns(weights, width, 6);
+    for (int i = 0; i < fields.size(); ++i) {
+        ReportElement f = element(ReportElement::Field, dc[i]);
+        f.text = fields[i];
+        f.font = {QStringLiteral("Arial"), 10, false, false};
+        detail.elements << f;
+    }
+    detail.elements << element(ReportElement::Frame, QRectF(0, 0, width, 6));
+    l.bands << header << detail << footerBand(width);
+    return l;
 }
 
 QString YxDesignFileName()
