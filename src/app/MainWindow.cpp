@@ -620,9 +620,10 @@ void TMainForm::createPicture()
 void TMainForm::connectHistoryWindows()
 {
     m_history = new HistoryWindows(*m_plant->db, m_plant->recorder->dailyTables(), m_programDir, m_unitWord, m_prompt,
-                                   m_clock, this);
+                                   *m_timers, m_clock, this);
     m_history->onError = [this](const QString &text) { reportError(ScadaError(text)); };
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
+    m_history->setBackup(m_plant->backup.get());
     m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
     // The browser's "&Design" opens the designer with the rights the browser

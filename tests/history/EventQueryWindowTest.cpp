@@ -1,8 +1,10 @@
 #include "history/ui/EventQueryWindow.h"
 #include "EventCases.h"
+#include "history/Backup.h"
 #include "history/ResultTableModel.h"
 #include "history/ui/PurgeWindow.h"
 #include "platform/ManualScheduler.h"
+#include "store/Schema.h"
 #include "support/WaitFor.h"
 #include "users/UserFile.h"
 
@@ -32,7 +34,7 @@ template <class T> T *child(QWidget *w, const char *name)
 
 struct QueryWin : HistoryPlant {
     ManualScheduler clock{QDateTime(kD1, QTime(8, 0, 0))};
-    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock};
+    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock, clock};
     QStringList errors;
     QueryWin()
     {
@@ -163,7 +165,7 @@ TEST(YxQueryWindow, SwitchOffAsksOnceAndUpdatesTheDay)
 
 struct PurgeWindow : HistoryPlant {
     ManualScheduler clock{QDateTime(QDate(2024, 3, 31), QTime(12, 0))};
-    TFormYxDeleteRecord form{db, dir.path(), prompt, clock};
+    TFormYxDeleteRecord form{db, dir.path(), prompt, clock, clock};
     QStringList errors;
     int purged = 0;
     PurgeWindow()
@@ -184,9 +186,67 @@ struct PurgeWindow : HistoryPlant {
     void apply()
     {
         child<QPushButton>(&form, "btApply")->click();
-        EXPECT_TRUE(waitFor([this] { return !form.purging(); }, 5000));
+        for (int i = 0; i < 1000 && form.purging(); ++i)
+            clock.advance(0);
+        EXPECT_FALSE(form.purging());
     }
 };
+
+TEST(YxPurgeWindow, ApplyFollowsThePasswordAsItIsTyped)
+{
+    PurgeWindow w;
+    child<QComboBox>(&w.form, "Users")->setCurrentIndex(0);
+    auto *p = child<QLineEdit>(&w.form, "Password");
+    auto *apply = child<QPushButton>(&w.form, "btApply");
+    QTest::keyClicks(p, "731");
+    EXPECT_FALSE(apply->isEnabled());
+    QTest::keyClicks(p, "3");
+    EXPECT_TRUE(apply->isEnabled());
+    QTest::keyClick(p, Qt::Key_Backspace);
+    EXPECT_FALSE(apply->isEnabled());
+    child<QComboBox>(&w.form, "Users")->setCurrentIndex(1); // General
+    QTest::keyClicks(p, "1111");
+    EXPECT_FALSE(apply->isEnabled());
+}
+
+TEST(YxPurgeWindow, ARefusalSaysWhyInTheDialogAndTheBackupRunsFromThere)
+{
+    PurgeWindow w;
+    MonthlyBackup backup(w.db, w.clock, w.dir.path(), &w.clock);
+    w.clock.advance(500); // the close of past months at start
+    w.form.setBackup(&backup);
+    w.addEvent({1, "N", "U", "A", QDate(2024, 3, 30), "08:00:00", "from Off to On", 1, 30, false});
+    w.db.exec(BackupProgressCreateSql());
+    w.db.exec("INSERT INTO \"BackupProgress\" VALUES ('YX20240330', 'Yx202403', 0, 0)");
+
+    ASSERT_TRUE(w.login(0, "7313"));
+    w.prompt.queue(PromptAnswer::Yes);
+    w.apply();
+    EXPECT_EQ(w.form.panelText(1), "Deleted:0");
+    EXPECT_EQ(w.form.panelText(2), "Status: Partly refused !"); // YxDataTable was purged
+    EXPECT_TRUE(child<QWidget>(&w.form, "RefusalPanel")->isVisible());
+    EXPECT_TRUE(w.form.refusalText().contains("has not finished copying: YX20240330"))
+        << w.form.refusalText().toStdString();
+    EXPECT_EQ(w.prompt.texts(), QStringList{"Delete the record ,Please confirm ?"}); // no box behind the dialog
+    EXPECT_EQ(w.db.recordCount("YX20240330"), 1);
+
+    auto *run = child<QPushButton>(&w.form, "btRunBackup");
+    ASSERT_TRUE(run->isVisible());
+    run->click();
+    EXPECT_FALSE(run->isEnabled());
+    for (int i = 0; i < 100 && backup.running(); ++i)
+        w.clock.advance(100);
+    ASSERT_FALSE(backup.running());
+    EXPECT_TRUE(w.form.refusalText().contains("Backup finished")) << w.form.refusalText().toStdString();
+    ASSERT_TRUE(child<QPushButton>(&w.form, "btApply")->isEnabled());
+
+    w.prompt.queue(PromptAnswer::Yes);
+    w.apply();
+    EXPECT_EQ(w.form.panelText(1), "Deleted:1");
+    EXPECT_EQ(w.form.panelText(2), "Status: Finished !");
+    EXPECT_FALSE(child<QWidget>(&w.form, "RefusalPanel")->isVisible());
+    EXPECT_EQ(w.db.recordCount("YX20240330"), 0);
+}
 
 TEST(YxPurgeWindow, OnlyAManagerWithThePasswordMayPurge)
 {
@@ -262,7 +322,8 @@ TEST(YxQueryWindow, DeleteRerunsTheQueryAndClampsTheRow)
         QTest::keyClick(p, Qt::Key_Return);
         w.prompt.queue(PromptAnswer::Yes);
         d->findChild<QPushButton *>("btApply")->click();
-        waitFor([d] { return !d->purging(); }, 5000);
+        for (int i = 0; i < 1000 && d->purging(); ++i)
+            w.clock.advance(0);
         d->accept();
     });
     child<QPushButton>(&w.form, "btnDelete")->click();

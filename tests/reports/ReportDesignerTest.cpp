@@ -412,7 +412,7 @@ TEST(ReportDesigner, PreviewGeneratesOverTheDataAndReportsRefusedSettings)
 struct QueryPlant : HistoryPlant {
     ManualScheduler clock{QDateTime(QDate(2024, 3, 12), QTime(8, 0, 0))};
     ScriptedChoosers choosers;
-    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock};
+    TFormYxQuery form{db, dir.path(), "QEL", prompt, clock, clock};
     QStringList errors;
     QList<ReportPage> printed;
     QString path = QDir(dir.path()).filePath("Report/Report for YxDataTable.rtm");

@@ -63,7 +63,7 @@ struct WaitCursor {
 } // namespace
 
 TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QString &unitWord, Prompt &prompt,
-                           const Clock &clock, QWidget *parent)
+                           TimerService &timers, const Clock &clock, QWidget *parent)
     : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt), m_clock(clock), m_query(db)
 {
     setObjectName(QStringLiteral("FormYxQuery"));
@@ -187,7 +187,7 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     main->addLayout(bar);
     main->addWidget(m_grid, 1);
 
-    m_deleteForm = new TFormYxDeleteRecord(db, programDir, prompt, clock, this);
+    m_deleteForm = new TFormYxDeleteRecord(db, programDir, prompt, timers, clock, this);
 
     connect(m_cbtStation, &QCheckBox::clicked, this, [this] { LoadConditionList(StationList); });
     connect(m_cbtFtuName, &QCheckBox::clicked, this, [this] { LoadConditionList(UnitList); });

@@ -25,12 +25,13 @@ class Clock;
 class Prompt;
 class ResultTableModel;
 class TFormYxDeleteRecord;
+class TimerService;
 
 class TFormYxQuery : public QDialog {
     Q_OBJECT
 public:
-    TFormYxQuery(Database &db, const QString &programDir, const QString &unitWord, Prompt &prompt, const Clock &clock,
-                 QWidget *parent = nullptr);
+    TFormYxQuery(Database &db, const QString &programDir, const QString &unitWord, Prompt &prompt, TimerService &timers,
+                 const Clock &clock, QWidget *parent = nullptr);
     ~TFormYxQuery() override;
 
     // Failures the window does not catch (the program-wide handler).

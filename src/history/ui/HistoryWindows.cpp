@@ -4,12 +4,13 @@
 #include "history/ui/AnalogDayWindow.h"
 #include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/EventQueryWindow.h"
+#include "history/ui/PurgeWindow.h"
 #include "store/StoreSetup.h"
 
 namespace scada {
 
 HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &programDir, const QString &unitWord,
-                               Prompt &prompt, const Clock &clock, QWidget *parent)
+                               Prompt &prompt, TimerService &timers, const Clock &clock, QWidget *parent)
     : QObject(parent), m_db(db), m_daily(daily), m_unitWord(unitWord), m_prompt(prompt), m_clock(clock),
       m_parent(parent)
 {
@@ -20,7 +21,7 @@ HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &
             // A database that refuses tables is reported where it is used.
         }
     }
-    m_yxQuery = new TFormYxQuery(db, programDir, unitWord, prompt, clock, parent);
+    m_yxQuery = new TFormYxQuery(db, programDir, unitWord, prompt, timers, clock, parent);
     m_yxQuery->onError = [this](const QString &t) {
         if (onError)
             onError(t);
@@ -34,6 +35,11 @@ HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &
 }
 
 HistoryWindows::~HistoryWindows() = default;
+
+void HistoryWindows::setBackup(MonthlyBackup *backup)
+{
+    m_yxQuery->deleteForm()->setBackup(backup);
+}
 
 bool HistoryWindows::prepare()
 {

@@ -14,16 +14,18 @@ namespace scada {
 class Clock;
 class DailyTables;
 class Database;
+class MonthlyBackup;
 class Prompt;
 class TFormYcTable;
 class TFormYxQuery;
+class TimerService;
 
 class HistoryWindows : public QObject {
     Q_OBJECT
 public:
     // Makes sure the statistics working tables exist.
     HistoryWindows(Database &db, DailyTables &daily, const QString &programDir, const QString &unitWord, Prompt &prompt,
-                   const Clock &clock, QWidget *parent);
+                   TimerService &timers, const Clock &clock, QWidget *parent);
     ~HistoryWindows() override;
 
     // Failures for the program-wide handler.
@@ -37,6 +39,9 @@ public:
     void QueryHisYcCmdExecute();
     // Shows a unit's day of analog records.
     void PopBiaoDanClick(const QString &station, const QString &unit);
+
+    // The monthly backup the purge window offers to run when it refuses tables.
+    void setBackup(MonthlyBackup *backup);
 
     TFormYxQuery *yxQuery() const { return m_yxQuery; }
     TFormYcTable *ycTable() const { return m_ycTable; }
