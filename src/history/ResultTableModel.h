@@ -27,6 +27,8 @@ public:
     // the table), which spares counting a large table.
     void reload(qint64 knownRows = -1);
     QString table() const { return m_table; }
+    // Column titles by field name; a field without one is titled by its name.
+    void setTitles(const QHash<QString, QString> &titles);
     // The rowid of a row, -1 outside.
     qint64 rowIdAt(int row) const;
     // The stored value of a cell, typed by the field.
@@ -54,6 +56,7 @@ private:
     Database &m_db;
     QString m_table;
     TableDef m_layout;
+    QHash<QString, QString> m_titles;
     int m_rows = 0;
     qint64 m_firstRowId = 0;
     bool m_contiguous = true; // rowids run without gaps: row r is rowid first + r

@@ -99,6 +99,37 @@ TEST(YxQueryWindow, CaseTable)
     EXPECT_TRUE(w.errors.isEmpty());
 }
 
+TEST(YxQueryWindow, TheFirstQueryFindsTodaySoFarUnderReadableTitles)
+{
+    QueryWin w; // the clock reads kD1 08:00:00
+    w.addEvent({1, "N", "U", "Early", kD1, "00:00:05", "from Off to On", 1, 30, false});
+    w.addEvent({2, "N", "U", "Now", kD1, "08:00:00", "from Off to On", 1, 30, false});
+    w.addEvent({3, "N", "U", "Later", kD1, "08:00:01", "from Off to On", 1, 30, false});
+    w.addEvent({1, "N", "U", "Yesterday", kD1.addDays(-1), "23:59:59", "from Off to On", 1, 30, false});
+    child<QPushButton>(&w.form, "btnQuery")->click();
+    EXPECT_EQ(w.gridKeys(), (QStringList{"2024-03-01 00:00:05 N/Early", "2024-03-01 08:00:00 N/Now"}));
+    QStringList titles;
+    auto *m = child<QTableView>(&w.form, "DBGridEh1")->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        titles << m->headerData(c, Qt::Horizontal).toString();
+    for (const char *t : {"Unit", "Date", "Time", "Point"})
+        EXPECT_TRUE(titles.contains(t)) << t;
+    for (const char *t : {"FtuName", "Riqi", "Shijian"})
+        EXPECT_FALSE(titles.contains(t)) << t;
+
+    // Shown again later: the window follows the clock unless the operator set one.
+    w.form.hide();
+    w.clock.advance(3600 * 1000);
+    w.form.show();
+    EXPECT_EQ(child<QSpinBox>(&w.form, "SJEEditH")->value(), 9);
+    child<QSpinBox>(&w.form, "SJSEditH")->setValue(7);
+    w.form.hide();
+    w.clock.advance(3600 * 1000);
+    w.form.show();
+    EXPECT_EQ(child<QSpinBox>(&w.form, "SJSEditH")->value(), 7);
+    EXPECT_EQ(child<QSpinBox>(&w.form, "SJEEditH")->value(), 9);
+}
+
 TEST(YxQueryWindow, ControlsAndChoiceLists)
 {
     QueryWin w;

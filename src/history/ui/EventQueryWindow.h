@@ -82,6 +82,7 @@ protected:
 
 private:
     void goToRow(int row);
+    void setTodayWindow();
     void showResult();
 
     Database &m_db;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<ResultTableModel> m_model;
     TFormYxDeleteRecord *m_deleteForm;
     bool m_queried = false;
+    QueryWindow m_todayWindow; // the window as last set to today so far
     QPointer<ReportDesigner> m_designer;
 
     QCheckBox *m_cbtStation, *m_cbtFtuName, *m_cbtPoint, *m_cbtStateChange, *m_cbtLevel, *m_cbtAlarm;
