@@ -107,7 +107,12 @@ int ResultTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    // The edit role holds the typed value (numbers, dates, times) for export.
+    if (role == Qt::EditRole)
+        return value(index.row(), index.column());
+    if (role != Qt::DisplayRole)
         return {};
     const int row = index.row();
     const int column = index.column();

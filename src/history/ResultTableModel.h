@@ -3,7 +3,8 @@
 // and export. Rows are fetched a page at a time by rowid when a view asks
 // for them, so a million-row result opens at once and scrolls without
 // holding the table in memory. Values are shown as the tables store them;
-// booleans read "True"/"False", an empty value shows empty.
+// booleans read "True"/"False", an empty value shows empty. The edit role
+// gives the typed value (number, QDate, QTime, bool) for export.
 
 #include "reports/ReportEngine.h"
 #include "store/Database.h"

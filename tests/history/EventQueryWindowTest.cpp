@@ -2,6 +2,7 @@
 #include "EventCases.h"
 #include "history/Backup.h"
 #include "history/ResultTableModel.h"
+#include "history/XlsxReader.h"
 #include "history/ui/PurgeWindow.h"
 #include "platform/ManualScheduler.h"
 #include "store/Schema.h"
@@ -11,7 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -128,6 +132,45 @@ TEST(YxQueryWindow, TheFirstQueryFindsTodaySoFarUnderReadableTitles)
     w.form.show();
     EXPECT_EQ(child<QSpinBox>(&w.form, "SJSEditH")->value(), 7);
     EXPECT_EQ(child<QSpinBox>(&w.form, "SJEEditH")->value(), 9);
+}
+
+TEST(YxQueryWindow, ExcelSaysWhereTheFileWentAndKeepsNumbersAndDatesTyped)
+{
+    QueryWin w;
+    w.addEvent({7, "N", "U", "Valve", kD1, "07:30:15", "from Off to On", 2, 30, false});
+    child<QPushButton>(&w.form, "btnQuery")->click();
+    QStringList opened;
+    w.form.exportOpener = [&](const QString &p) {
+        opened << p;
+        return true;
+    };
+    child<QPushButton>(&w.form, "BitBtnExcel")->click();
+    const QString path =
+        QDir(w.dir.path()).filePath("Export/Digital events 2024-03-01 00.00.00 - 2024-03-01 08.00.00.xlsx");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(opened, QStringList{path});
+    auto *box = w.form.findChild<QMessageBox *>("ExportSavedBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Saved to " + QDir::toNativeSeparators(path));
+    child<QPushButton>(box, "btOpenFolder")->click();
+    EXPECT_EQ(opened.last(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(w.errors.isEmpty());
+
+    const auto sheets = testxlsx::readWorkbook(path);
+    ASSERT_EQ(sheets.size(), 1);
+    const auto &sheet = sheets[0];
+    EXPECT_EQ(sheet.row(1).mid(0, 6), (QStringList{"No.", "Station", "Unit", "Point", "Date", "Time"}));
+    EXPECT_EQ(sheet.cells[2][1], "7");
+    EXPECT_EQ(sheet.kinds[2][1], "n"); // Index
+    EXPECT_EQ(sheet.kinds[2][2], "s"); // Station
+    EXPECT_EQ(sheet.kinds[2][5], "n"); // Riqi: the serial day number of 2024-03-01
+    EXPECT_EQ(sheet.cells[2][5], "45352");
+    EXPECT_EQ(sheet.formats[2][5], "yyyy-mm-dd");
+    EXPECT_EQ(sheet.kinds[2][6], "n"); // Shijian: a fraction of a day
+    EXPECT_NEAR(sheet.cells[2][6].toDouble(), (7 * 3600 + 30 * 60 + 15) / 86400.0, 1e-9);
+    EXPECT_EQ(sheet.formats[2][6], "hh:mm:ss");
 }
 
 TEST(YxQueryWindow, ControlsAndChoiceLists)

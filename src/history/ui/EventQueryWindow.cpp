@@ -395,7 +395,13 @@ void TFormYxQuery::btnDeleteClick()
 void TFormYxQuery::BitBtnExcelClick()
 {
     try {
-        ExportGridsToExcel({m_grid}, m_programDir);
+        const QueryWindow w = window();
+        const QString path =
+            ExportGridsToExcel({m_grid}, m_programDir, exportOpener, m_clock.now(),
+                               ExportFileBase(QStringLiteral("Digital events"), QDateTime(w.startDate, w.startTime),
+                                              QDateTime(w.endDate, w.endTime)));
+        if (!path.isEmpty())
+            ShowExportSaved(this, path, exportOpener);
     } catch (const ScadaError &e) {
         if (onError)
             onError(e.message());

@@ -4,6 +4,7 @@
 // the purge window, export.
 
 #include "history/HistoryQuery.h"
+#include "platform/Desktop.h"
 #include "reports/ReportEngine.h"
 #include "reports/ui/ReportDesigner.h"
 
@@ -54,7 +55,11 @@ public:
     void FormShow();
     void btnQueryClick();
     void btnDeleteClick();
+    // Writes the grid to Export/"Digital events <from> - <to>.xlsx", opens
+    // it and says where it went (ShowExportSaved).
     void BitBtnExcelClick();
+    // Opens the written file and its folder (tests replace it).
+    std::function<bool(const QString &path)> exportOpener = OpenWithDesktop;
     // Prints YxReport over the rows the grid shows; the caption becomes the
     // number of the last page.
     void btnPrintClick();
