@@ -13,6 +13,7 @@
 #include "config/ui/ObjectEditorForms.h"
 #include "history/ExceptionLog.h"
 #include "history/Trend.h"
+#include "history/ui/BackupWindow.h"
 #include "history/ui/HistoryWindows.h"
 #include "history/ui/TrendWindow.h"
 #include "reports/ui/ReportBrowser.h"
@@ -624,6 +625,7 @@ void TMainForm::connectHistoryWindows()
     m_history->onError = [this](const QString &text) { reportError(ScadaError(text)); };
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
     m_history->setBackup(m_plant->backup.get());
+    m_commands->add(RegisterBackupCommands(this, m_plant->db.get(), m_plant->backup.get(), m_programDir));
     m_commands->connectCommand(QStringLiteral("QuerySoeCmd"), this, [this] { m_history->QuerySoeCmdExecute(); });
     m_commands->connectCommand(QStringLiteral("QueryHisYcCmd"), this, [this] { m_history->QueryHisYcCmdExecute(); });
     // The browser's "&Design" opens the designer with the rights the browser
