@@ -604,6 +604,7 @@ void TMainForm::createPicture()
     // go on while it is open; the live picture reloads when the picture it
     // shows was saved.
     m_designer = std::make_unique<TFormDrawPicture>(m_programDir, m_prompt, m_objectEditors, nullptr, this);
+    m_designer->setPointModel(&m_plant->runtime->model());
     connect(m_designer.get(), &QDialog::finished, this, [this] {
         const QString shown = m_picture->ShownFile();
         if (m_designer->session().SavedPicture(shown))

@@ -1,6 +1,7 @@
 #include "designer/ui/DesignerWindow.h"
 
 #include "designer/ObjectEditors.h"
+#include "live/ui/LiveControls.h"
 #include "platform/Prompt.h"
 
 #include <QActionGroup>
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -144,8 +146,15 @@ public:
         for (const auto &obj : s.Doc.Objects) {
             p.save();
             try {
-                PaintContext ctx(p);
-                obj->Paint(ctx);
+                // Run charts and GIFs as the live picture shows them, so
+                // that what is drawn over them is seen in its place.
+                const QPixmap live = m_form.liveLook(*obj);
+                if (!live.isNull()) {
+                    p.drawPixmap(obj->Left, obj->Top, live);
+                } else {
+                    PaintContext ctx(p);
+                    obj->Paint(ctx);
+                }
             } catch (const std::exception &) {
                 // an object that cannot paint leaves the others drawn
             }
@@ -1075,6 +1084,37 @@ void TFormDrawPicture::sendToBack()
     changed();
 }
 
+QPixmap TFormDrawPicture::liveLook(const TfrView &obj)
+{
+    const auto *chart = dynamic_cast<const TfrRunChartView *>(&obj);
+    const auto *gif = dynamic_cast<const TfrGifView *>(&obj);
+    if ((!chart && !gif) || obj.Width <= 0 || obj.Height <= 0)
+        return {};
+    const QString key = QString::fromLatin1(obj.ClassName()) + QString::number(obj.ObjectId) +
+                        QString::fromUtf8(QJsonDocument(obj.StoredAttributes()).toJson(QJsonDocument::Compact));
+    const auto cached = m_liveLooks.constFind(key);
+    if (cached != m_liveLooks.constEnd())
+        return *cached;
+    if (m_liveLooks.size() > 256)
+        m_liveLooks.clear();
+    // The live controls, made as the live picture makes them, on a holder
+    // that is never shown.
+    QWidget holder;
+    QPixmap look;
+    if (chart) {
+        QWidget *c = CreateChartControl(*chart, &holder, m_points);
+        look = c->grab();
+    } else {
+        GifControl *c = CreateGifControl(*gif, &holder, QDir(m_programDir).filePath(QStringLiteral("giflib")));
+        if (c->Movie() && c->Movie()->isValid()) {
+            c->Movie()->jumpToFrame(0);
+            look = c->grab();
+        }
+    }
+    m_liveLooks.insert(key, look);
+    return look;
+}
+
 QMenu *TFormDrawPicture::popupMenu(QPoint globalPos, bool show)
 {
     delete m_popup;
@@ -1098,6 +1138,11 @@ QMenu *TFormDrawPicture::popupMenu(QPoint globalPos, bool show)
         QStringLiteral("Select all"), [this] { selectAll(); }, !m_session->Doc.Objects.empty());
     add(
         QStringLiteral("Edit"), [this] { editSelected(); }, m_session->Selection.size() == 1);
+    m_popup->addSeparator();
+    add(
+        QStringLiteral("Bring to front"), [this] { bringToFront(); }, any);
+    add(
+        QStringLiteral("Send to back"), [this] { sendToBack(); }, any);
     const auto sel = m_session->SelectedObjects();
     const auto items = SelectionMenuItems(sel);
     if (!items.empty())

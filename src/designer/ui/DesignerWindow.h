@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,7 @@ class QPlainTextEdit;
 namespace scada {
 
 class ObjectEditorRegistry;
+struct PointModel;
 class DesignerPageArea;
 
 // The file dialogs, starting in the program directory with the filter
@@ -114,6 +116,14 @@ public:
 
     void done(int r) override;
 
+    // The point model that names a run chart's series as the live picture
+    // does (null: the chart shows its axes only).
+    void setPointModel(const PointModel *points) { m_points = points; }
+    // A run chart or GIF as the live picture shows it (chart with axes and
+    // series, first frame of the GIF); null pixmap for other objects or a
+    // GIF that cannot be read. Cached per object and attributes.
+    QPixmap liveLook(const TfrView &obj);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
@@ -131,6 +141,8 @@ private:
     void optionsChanged();
 
     QString m_programDir;
+    const PointModel *m_points = nullptr;
+    QHash<QString, QPixmap> m_liveLooks;
     Prompt &m_prompt;
     const ObjectEditorRegistry &m_editors;
     // The session asks the chooser set last.
