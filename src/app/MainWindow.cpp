@@ -610,7 +610,8 @@ void TMainForm::createPicture()
         if (m_designer->session().SavedPicture(shown))
             m_picture->OpenPictureQuietly(shown);
     });
-    m_commands->connectCommand(QStringLiteral("MonitorDrawToolsCmd"), this, [this] { m_designer->Start(); });
+    m_commands->connectCommand(QStringLiteral("MonitorDrawToolsCmd"), this,
+                               [this] { m_designer->Start(m_picture->ShownFile()); });
     connect(m_plant->runtime.get(), &StationRuntime::unitRefreshed, this, [this](int, int unit) {
         if (m_closing)
             return;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QSet>
+#include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -177,4 +178,36 @@ TEST(DesignerWindow, RunChartsAndGifsAreDrawnAsTheLivePictureShowsThemAndTheMenu
         if (a->text() == "Send to back")
             a->trigger();
     EXPECT_EQ(s.Doc.Objects.front()->ObjectId, chartId);
+}
+
+TEST(DesignerWindow, OpensThePictureOnDisplayOpensPicturesAndSaysSaved)
+{
+    TempPlant plant;
+    FakePrompt prompt;
+    Chooser files;
+    ObjectEditorRegistry editors;
+    TFormDrawPicture form(plant.path(), prompt, editors, &files);
+    form.Start("Main.pic"); // no such picture yet: a fresh document
+    DesignerSession &s = form.session();
+    EXPECT_EQ(s.DocumentName, kUntitled);
+    s.Insert(gtLine, QRect(10, 10, 40, 40));
+    files.path = plant.file("Main.pdc");
+    form.saveDocumentAs();
+    EXPECT_EQ(form.findChild<QStatusBar *>("StatusBar")->currentMessage(), "Saved Main.pdc and Main.pic");
+    form.reject();
+
+    form.Start("Main.pic");
+    EXPECT_EQ(s.DocumentName, plant.file("Main.pdc"));
+    EXPECT_EQ(s.Doc.Objects.size(), 1u);
+    form.reject();
+
+    // "Open" takes a picture file and edits its document
+    form.Start();
+    EXPECT_TRUE(s.OpenFile(plant.file("Main.pic")));
+    EXPECT_EQ(s.DocumentName, plant.file("Main.pdc"));
+    plant.write("Other.pic", "x");
+    EXPECT_FALSE(s.OpenFile(plant.file("Other.pic")));
+    EXPECT_EQ(prompt.lastText(), "Other.pic has no designer document (Other.pdc): it cannot be edited here.");
+    EXPECT_EQ(s.DocumentName, plant.file("Main.pdc"));
+    form.reject();
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QIntValidator>
@@ -38,7 +39,8 @@ namespace scada {
 
 namespace {
 
-const QString kDocumentFilter = QStringLiteral("Designer documents (*.pdc)");
+const QString kDocumentFilter =
+    QStringLiteral("Pictures (*.pic *.pdc);;Designer documents (*.pdc);;Pictures without designer document (*.pic)");
 const QString kOptionsGroup = QStringLiteral("Form/FormDrawPicture");
 
 QString optionsPath(const QString &programDir)
@@ -886,9 +888,16 @@ void TFormDrawPicture::inspectorEdited(const QString &property, QLineEdit *edit)
     changed();
 }
 
-void TFormDrawPicture::Start()
+void TFormDrawPicture::Start(const QString &shownPicture)
 {
     m_session->Reset();
+    // The picture on display, when it has its designer document.
+    if (!shownPicture.isEmpty()) {
+        const QString pic = QDir(m_programDir).filePath(shownPicture);
+        if (QFileInfo::exists(DesignerPathFor(pic)))
+            m_session->OpenFile(DesignerPathFor(pic));
+    }
+    updateCaption();
     setTool(-1);
     pageChanged();
     open();
@@ -942,14 +951,24 @@ void TFormDrawPicture::openDocument()
 
 void TFormDrawPicture::saveDocument()
 {
-    m_session->Save();
+    if (m_session->Save())
+        showSaved();
     updateCaption();
 }
 
 void TFormDrawPicture::saveDocumentAs()
 {
-    m_session->SaveAs();
+    if (m_session->SaveAs())
+        showSaved();
     updateCaption();
+}
+
+void TFormDrawPicture::showSaved()
+{
+    m_main->statusBar()->showMessage(QStringLiteral("Saved %1 and %2")
+                                         .arg(QFileInfo(m_session->DocumentName).fileName(),
+                                              QFileInfo(PicturePathFor(m_session->DocumentName)).fileName()),
+                                     10000);
 }
 
 void TFormDrawPicture::editSelected()

@@ -60,8 +60,10 @@ public:
                      DesignerFileChooser *files = nullptr, QWidget *parent = nullptr);
     ~TFormDrawPicture() override;
 
-    // A fresh "Untitled" document, shown modally to the parent with open().
-    void Start();
+    // Shown modally to the parent with open(): the designer document of
+    // shownPicture (a picture file, relative to the program folder or
+    // absolute) when there is one, else a fresh "Untitled" document.
+    void Start(const QString &shownPicture = {});
 
     DesignerSession &session() { return *m_session; }
     DesignerOptions &options() { return m_options; }
@@ -139,6 +141,8 @@ private:
     void inspectorEdited(const QString &property, QLineEdit *edit);
     void changed();
     void optionsChanged();
+    // "Saved ..." in the status bar after a save.
+    void showSaved();
 
     QString m_programDir;
     const PointModel *m_points = nullptr;
