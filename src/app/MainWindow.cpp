@@ -8,6 +8,7 @@
 #include "common/Errors.h"
 #include "history/ExceptionLog.h"
 #include "history/Trend.h"
+#include "history/ui/BackupWindow.h"
 #include "history/ui/HistoryWindows.h"
 #include "history/ui/TrendWindow.h"
 #include "reports/ui/ReportCommands.h"
@@ -275,6 +276,7 @@ void TMainForm::createPicture()
             [this] { m_picture->OpenChosenPicture(ChoosePictureFile(this, m_programDir)); });
     connect(action("LoadMainForm"), &QAction::triggered, this, [this] { m_picture->LoadMainPicture(); });
     m_designer = RegisterDesignerCommands(*m_commands, m_programDir, m_prompt, m_objectEditors, *m_picture, this);
+    m_designer->setPointModel(&m_plant->runtime->model());
     connect(m_plant->runtime.get(), &StationRuntime::unitRefreshed, this, [this](int, int unit) {
         if (m_closing)
             return;
@@ -289,6 +291,8 @@ void TMainForm::connectHistoryWindows()
                                         m_unitWord, m_prompt, m_clock, *m_timers, this);
     m_history->onError = [this](const QString &text) { reportError(ScadaError(text)); };
     m_history->onPurged = [this] { m_plant->recorder->forgetNextIndexes(); };
+    m_history->setBackup(m_plant->backup.get());
+    m_commands->add(RegisterBackupCommands(this, m_plant->db.get(), m_plant->backup.get(), m_programDir));
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTableRequested, this, [this] {
         const PictureSelection &sel = m_pictureRuntime->Selection();
         const PointModel &model = m_plant->runtime->model();

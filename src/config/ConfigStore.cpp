@@ -463,13 +463,14 @@ void ConfigStore::saveAnalogPoint(int index, const AnalogFields &f)
     v[QStringLiteral("Quotiety")] = q;
     v[QStringLiteral("Quotiety_A")] = qa;
     v[QStringLiteral("Quotiety_B")] = qb;
-    v[QStringLiteral("YxYcFlag")] = QStringLiteral("Yc");
+    const QString kind = f.analog ? QStringLiteral("Yc") : QStringLiteral("Yx");
+    v[QStringLiteral("YxYcFlag")] = kind;
     m_db.update(kYc, v, QStringLiteral("\"Index\" = ?"), {index});
     try {
         QVariantMap p;
         p[QStringLiteral("Point")] = point;
         p[QStringLiteral("Property")] = property;
-        p[QStringLiteral("YxYcFlag")] = QStringLiteral("Yc");
+        p[QStringLiteral("YxYcFlag")] = kind;
         m_db.update(kYx, p, QStringLiteral("\"Index\" = ?"), {index});
     } catch (const ScadaError &e) {
         throw PartnerWriteError(e.message());
@@ -499,12 +500,13 @@ void ConfigStore::saveDigitalPoint(int index, const DigitalFields &f)
     v[QStringLiteral("SoundOnAddress")] = f.soundOn;
     v[QStringLiteral("SoundOffAddress")] = f.soundOff;
     v[QStringLiteral("SaveDays")] = f.saveDays;
-    v[QStringLiteral("YxYcFlag")] = QStringLiteral("Yx");
+    const QString kind = f.digital ? QStringLiteral("Yx") : QStringLiteral("Yc");
+    v[QStringLiteral("YxYcFlag")] = kind;
     m_db.update(kYx, v, QStringLiteral("\"Index\" = ?"), {index});
     try {
         QVariantMap p;
         p[QStringLiteral("Point")] = point;
-        p[QStringLiteral("YxYcFlag")] = QStringLiteral("Yx");
+        p[QStringLiteral("YxYcFlag")] = kind;
         m_db.update(kYc, p, QStringLiteral("\"Index\" = ?"), {index});
     } catch (const ScadaError &e) {
         throw PartnerWriteError(e.message());

@@ -106,6 +106,9 @@ struct AnalogFields {
     QString quotiety;  // decimal text
     QString quotietyA;
     QString quotietyB;
+    // The channel's kind after the save: analog (false keeps it digital;
+    // only the names and settings are written).
+    bool analog = true;
 };
 
 struct DigitalFields {
@@ -122,6 +125,8 @@ struct DigitalFields {
     int saveDays = 30;
     quint32 normalColor = 65280;
     quint32 alarmColor = 255;
+    // The channel's kind after the save: digital (false keeps it analog).
+    bool digital = true;
 };
 
 // Stored password: trimmed, "0" prefixed up to 4 characters.

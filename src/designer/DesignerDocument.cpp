@@ -269,6 +269,12 @@ QString PicturePathFor(const QString &documentPath)
     return fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".pic"));
 }
 
+QString DesignerPathFor(const QString &picturePath)
+{
+    const QFileInfo fi(picturePath);
+    return fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".pdc"));
+}
+
 void SaveDesignerFiles(const QString &path, const DesignerDocument &doc, uint32_t backColor)
 {
     const QString picPath = PicturePathFor(path);

@@ -75,6 +75,8 @@ QByteArray WriteDesignerPicture(const DesignerDocument &doc, uint32_t backColor)
 
 // The path of the picture file beside a document: the extension becomes ".pic".
 QString PicturePathFor(const QString &documentPath);
+// The path of the designer document beside a picture file (".pdc").
+QString DesignerPathFor(const QString &picturePath);
 
 // Saves the document to path and the picture file beside it. Both are
 // written to temporary files first; nothing replaces the old files unless

@@ -66,8 +66,18 @@ bool DesignerSession::Open()
     return OpenFile(path);
 }
 
-bool DesignerSession::OpenFile(const QString &path)
+bool DesignerSession::OpenFile(const QString &chosen)
 {
+    // A picture opens through its designer document beside it.
+    QString path = chosen;
+    if (QFileInfo(chosen).suffix().compare(QLatin1String("pic"), Qt::CaseInsensitive) == 0) {
+        path = DesignerPathFor(chosen);
+        if (!QFileInfo::exists(path)) {
+            m_prompt.error(QStringLiteral("%1 has no designer document (%2): it cannot be edited here.")
+                               .arg(QFileInfo(chosen).fileName(), QFileInfo(path).fileName()));
+            return false;
+        }
+    }
     QStringList errors;
     DesignerDocument doc;
     try {

@@ -49,6 +49,7 @@ public:
     // save failed).
     bool New();
     bool Open();
+    // path: a designer document, or a picture file whose document is beside it.
     bool OpenFile(const QString &path);
     bool Save();
     bool SaveAs();

@@ -638,14 +638,18 @@ bool MonthlyBackup::step()
     } wait{m_db, m_db.busyTimeout()};
     try {
         m_db.setBusyTimeout(kTickLockWaitMs);
-        if (advance(*m_run))
+        if (advance(*m_run)) {
+            emit runStepped(runDone(), runTotal());
             return true;
+        }
         m_run.reset();
         m_failureReported = false;
+        emit runEnded(true);
         return false;
     } catch (const ScadaError &e) {
         m_run.reset();
         m_waitForSlot = true;
+        emit runEnded(false);
         if (!m_failureReported) {
             m_failureReported = true;
             if (!m_reporter)
@@ -682,6 +686,65 @@ QList<BackupTableResult> MonthlyBackup::tableResults() const
     for (BackupTableResult r : m_results) {
         r.rowsInTable = m_db.hasTable(r.table) ? m_db.recordCount(r.table) : 0;
         out << r;
+    }
+    return out;
+}
+
+int MonthlyBackup::runDone() const
+{
+    return m_run ? int(m_run->pos + m_run->filePos) : 0;
+}
+
+int MonthlyBackup::runTotal() const
+{
+    if (!m_run)
+        return 0;
+    // Month files are planned once the days are copied: count one each for
+    // the ended months the run looks at until then.
+    return int(m_run->items.size() + (m_run->filesPlanned ? m_run->files.size() : 0));
+}
+
+QList<BackupMonthState> BackupMonthStates(Database &db, const QString &programDir)
+{
+    db.exec(BackupProgressCreateSql());
+    const QHash<QString, Progress> progress = readProgress(db);
+    QMap<int, BackupMonthState> months;
+    for (const QString &t : db.tables()) {
+        const auto d = parseDaily(t);
+        if (!d)
+            continue;
+        const int key = monthKey(d->day.year(), d->day.month());
+        BackupMonthState &m = months[key];
+        m.year = d->day.year();
+        m.month = d->day.month();
+        const auto it = progress.constFind(d->name.toLower());
+        const qint64 last = it != progress.constEnd() ? it->lastIndex : 0;
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(\"Index\" <= ?), 0) FROM %1").arg(QuoteIdentifier(d->name)),
+            {last});
+        if (q.next()) {
+            m.totalRows += q.value(0).toLongLong();
+            m.copiedRows +=
+                it != progress.constEnd() && it->finished ? q.value(0).toLongLong() : q.value(1).toLongLong();
+        }
+        if (d->kind == 0) {
+            ++m.days;
+            // A day counts as complete when both its tables are.
+            const auto yc = progress.constFind(QStringLiteral("yc") + d->name.mid(2).toLower());
+            const bool ycDone =
+                !db.hasTable(QStringLiteral("YC") + d->name.mid(2)) || (yc != progress.constEnd() && yc->finished);
+            if (it != progress.constEnd() && it->finished && ycDone)
+                ++m.finishedDays;
+        } else if (!db.hasTable(QStringLiteral("YX") + d->name.mid(2))) {
+            ++m.days;
+            if (it != progress.constEnd() && it->finished)
+                ++m.finishedDays;
+        }
+    }
+    QList<BackupMonthState> out;
+    for (auto it = months.begin(); it != months.end(); ++it) {
+        it->fileWritten = QFileInfo::exists(QDir(programDir).filePath(MonthFileName(it->year, it->month)));
+        out.prepend(*it);
     }
     return out;
 }

@@ -61,6 +61,22 @@ QString SystemLanguageName(const QLocale &locale);
 // Backup/History-yyyymm.sqlite.
 QString MonthFileName(int year, int month);
 
+// What the backup has done for one month, read from the database and the
+// Backup folder: rows of its daily tables already copied into the monthly
+// tables and rows in them, days complete, and whether the month file exists.
+struct BackupMonthState {
+    int year = 0;
+    int month = 0;
+    qint64 copiedRows = 0;
+    qint64 totalRows = 0;
+    int days = 0;         // daily tables of the month
+    int finishedDays = 0; // days the backup has completed
+    bool fileWritten = false;
+};
+
+// Every month that has daily tables, newest first.
+QList<BackupMonthState> BackupMonthStates(Database &db, const QString &programDir);
+
 // One monthly table a run has touched.
 struct BackupTableResult {
     QString table;        // e.g. "Yx202402"
@@ -91,6 +107,10 @@ public:
     bool startAll();
     bool startMonth(int year, int month);
     bool running() const { return m_run != nullptr; }
+    // The running run's work: days and month files done and planned (both 0
+    // before the run has planned its work).
+    int runDone() const;
+    int runTotal() const;
     // Drops the queued or running run; what it committed stays.
     void cancel();
 
@@ -118,6 +138,12 @@ public:
     // Called inside each chunk's transaction after its rows are written and
     // before the commit (crash tests).
     void setChunkHook(std::function<void()> hook) { m_chunkHook = std::move(hook); }
+
+signals:
+    // After each step of a run that is still going on.
+    void runStepped(int done, int total);
+    // When a run ends: ok false when a failure ended it.
+    void runEnded(bool ok);
 
 private:
     enum class Scope { All, Current, Past, Month };

@@ -107,7 +107,12 @@ int ResultTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    // The edit role holds the typed value (numbers, dates, times) for export.
+    if (role == Qt::EditRole)
+        return value(index.row(), index.column());
+    if (role != Qt::DisplayRole)
         return {};
     const int row = index.row();
     const int column = index.column();
@@ -118,12 +123,23 @@ QVariant ResultTableModel::data(const QModelIndex &index, int role) const
     return at < p.rows.size() ? displayText(m_layout.fields[column], p.rows[at][column]) : QString();
 }
 
+void ResultTableModel::setTitles(const QHash<QString, QString> &titles)
+{
+    m_titles = titles;
+    if (!m_layout.fields.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_layout.fields.size()) - 1);
+}
+
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_layout.fields.size() ? m_layout.fields[section].name : QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_layout.fields.size())
+            return {};
+        const QString &name = m_layout.fields[section].name;
+        return m_titles.value(name, name);
+    }
     return section + 1;
 }
 

@@ -3,7 +3,8 @@
 // and export. Rows are fetched a page at a time by rowid when a view asks
 // for them, so a million-row result opens at once and scrolls without
 // holding the table in memory. Values are shown as the tables store them;
-// booleans read "True"/"False", an empty value shows empty.
+// booleans read "True"/"False", an empty value shows empty. The edit role
+// gives the typed value (number, QDate, QTime, bool) for export.
 
 #include "reports/ReportEngine.h"
 #include "store/Database.h"
@@ -27,6 +28,8 @@ public:
     // the table), which spares counting a large table.
     void reload(qint64 knownRows = -1);
     QString table() const { return m_table; }
+    // Column titles by field name; a field without one is titled by its name.
+    void setTitles(const QHash<QString, QString> &titles);
     // The rowid of a row, -1 outside.
     qint64 rowIdAt(int row) const;
     // The stored value of a cell, typed by the field.
@@ -54,6 +57,7 @@ private:
     Database &m_db;
     QString m_table;
     TableDef m_layout;
+    QHash<QString, QString> m_titles;
     int m_rows = 0;
     qint64 m_firstRowId = 0;
     bool m_contiguous = true; // rowids run without gaps: row r is rowid first + r

@@ -3,9 +3,12 @@
 #include "common/Errors.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QFile>
 
 #include <xlsxwriter.h>
+
+#include <cmath>
 
 namespace scada {
 
@@ -47,6 +50,61 @@ struct WorkbookGuard {
             workbook_close(book);
     }
 };
+
+struct CellFormats {
+    lxw_format *date = nullptr;
+    lxw_format *time = nullptr;
+    lxw_format *dateTime = nullptr;
+};
+
+// Writes a number or a date/time cell; false for anything else (written as text).
+bool writeTyped(lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, const QVariant &v, const CellFormats &f)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        worksheet_write_number(ws, row, col, d, nullptr);
+        return true;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        // Spreadsheet dates start in 1900.
+        if (!d.isValid() || d.year() < 1900 || d.year() > 9999)
+            return false;
+        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+        worksheet_write_datetime(ws, row, col, &dt, f.date);
+        return true;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (!t.isValid())
+            return false;
+        lxw_datetime dt{0, 0, 0, t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+        worksheet_write_datetime(ws, row, col, &dt, f.time);
+        return true;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime t = v.toDateTime();
+        if (!t.isValid() || t.date().year() < 1900 || t.date().year() > 9999)
+            return false;
+        lxw_datetime dt{t.date().year(), t.date().month(),  t.date().day(),
+                        t.time().hour(), t.time().minute(), t.time().second() + t.time().msec() / 1000.0};
+        worksheet_write_datetime(ws, row, col, &dt, f.dateTime);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 QString cellText(const QVariant &v)
 {
@@ -141,6 +199,13 @@ XlsxExportResult ExportModelsToXlsx(const QList<NamedModel> &sources, const QStr
     if (!book)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(path));
     WorkbookGuard guard{book};
+    CellFormats formats;
+    formats.date = workbook_add_format(book);
+    format_set_num_format(formats.date, "yyyy-mm-dd");
+    formats.time = workbook_add_format(book);
+    format_set_num_format(formats.time, "hh:mm:ss");
+    formats.dateTime = workbook_add_format(book);
+    format_set_num_format(formats.dateTime, "yyyy-mm-dd hh:mm:ss");
 
     for (const Plan &plan : plans) {
         const QByteArray sheetName = plan.sheet.toUtf8();
@@ -155,9 +220,14 @@ XlsxExportResult ExportModelsToXlsx(const QList<NamedModel> &sources, const QStr
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < plan.columns.size(); ++c) {
                 const QModelIndex idx = plan.model->index(r, plan.columns.at(c));
+                const lxw_row_t row = lxw_row_t(r + 1);
+                const lxw_col_t col = lxw_col_t(c);
+                const QVariant typed = plan.model->data(idx, Qt::EditRole);
+                if (writeTyped(ws, row, col, typed, formats))
+                    continue;
                 const QByteArray text = cellText(plan.model->data(idx, Qt::DisplayRole)).toUtf8();
                 if (!text.isEmpty())
-                    worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), text.constData(), nullptr);
+                    worksheet_write_string(ws, row, col, text.constData(), nullptr);
             }
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Writes the contents of item models to an .xlsx workbook, one worksheet per
 // model: row 1 holds the column titles (horizontal header, display role),
-// rows 2, 3, ... hold each data row's display texts, all written as text.
+// rows 2, 3, ... hold each data row's cells as the model types them in its
+// edit role: numbers as numbers, QDate/QTime/QDateTime as spreadsheet dates
+// with a date, time or date-time format, anything else as its display text.
 //
 // A source without a model stands for a closed data set: the export stops
 // there, and the workbook keeps the sheets written before it.

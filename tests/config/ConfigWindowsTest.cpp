@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -189,9 +190,8 @@ TEST(PointEditor, AnalogSaveQuotietyAndPartnerFailure)
     EXPECT_EQ(form.windowTitle(), "Design QEL");
     clickRow(form, "DBGrid2", 2);
     click(form, "BtnYcModify");
-    // a digital channel opens with "Analog" unchecked and Ok disabled
+    // a digital channel opens with "Analog" unchecked; turning it analog is asked at Ok
     EXPECT_FALSE(child<QCheckBox>(form, "cbYcNumeric")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(form, "BtnYcQueREn")->isEnabled());
     child<QCheckBox>(form, "cbYcNumeric")->click();
     child<QLineEdit>(form, "Edit1")->setText("Flow");
     child<QLineEdit>(form, "Edit5")->setText("1000");
@@ -200,13 +200,83 @@ TEST(PointEditor, AnalogSaveQuotietyAndPartnerFailure)
     EXPECT_EQ(child<QLineEdit>(form, "Edit6")->text(), "0.5");
 
     p.db.exec("CREATE TRIGGER failPartner BEFORE UPDATE ON YxTable BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    p.prompt.queue(PromptAnswer::Yes);
     click(form, "BtnYcQueREn");
     EXPECT_EQ(p.prompt.lastText(), "Failed to save data !");
     EXPECT_EQ(p.column("YcTable", "Point")[2], "Analog3"); // nothing written
     p.db.exec("DROP TRIGGER failPartner");
+    p.prompt.queue(PromptAnswer::Yes);
     click(form, "BtnYcQueREn");
     EXPECT_EQ(p.column("YcTable", "Point")[2], "Flow");
     EXPECT_EQ(p.column("YcTable", "Quotiety")[2], "0.5");
+    EXPECT_EQ(p.column("YxTable", "YxYcFlag")[2], "Yc");
+}
+
+TEST(PointEditor, ARenameKeepsTheChannelKindAndAKindChangeIsAsked)
+{
+    UiPlant p;
+    p.station();
+    UnitFields u;
+    u.station = "Works";
+    u.name = "A";
+    p.store.addUnit(u);
+    TFormDingYiFtu form(p.db, *p.data, p.prompt, p.dir.path());
+    form.FormShow();
+    const QStringList kinds = p.column("YcTable", "YxYcFlag");
+    auto *ycOk = child<QPushButton>(form, "BtnYcQueREn");
+    auto *yxOk = child<QPushButton>(form, "BitYxQueRen");
+
+    // Renaming a digital channel on the analog page: Ok without touching "Analog", the kind stays.
+    clickRow(form, "DBGrid2", 2);
+    click(form, "BtnYcModify");
+    ASSERT_EQ(kinds[2], "Yx");
+    EXPECT_TRUE(ycOk->isEnabled());
+    child<QLineEdit>(form, "Edit1")->setText("Valve");
+    EXPECT_TRUE(ycOk->isEnabled());
+    click(form, "BtnYcQueREn");
+    EXPECT_TRUE(p.prompt.shown.isEmpty());
+    EXPECT_EQ(p.column("YcTable", "Point")[2], "Valve");
+    EXPECT_EQ(p.column("YxTable", "Point")[2], "Valve");
+    EXPECT_EQ(p.column("YcTable", "YxYcFlag"), kinds);
+    EXPECT_EQ(p.column("YxTable", "YxYcFlag"), kinds);
+
+    // Ok follows the edit: an empty name or a name another point has disables it.
+    clickRow(form, "DBGrid2", 0);
+    click(form, "BtnYcModify");
+    child<QLineEdit>(form, "Edit1")->setText("");
+    EXPECT_FALSE(ycOk->isEnabled());
+    child<QLineEdit>(form, "Edit1")->setText("Valve");
+    EXPECT_FALSE(ycOk->isEnabled());
+    child<QLineEdit>(form, "Edit1")->setText("Flow");
+    EXPECT_TRUE(ycOk->isEnabled());
+    child<QLineEdit>(form, "Edit5")->setText("x");
+    EXPECT_FALSE(ycOk->isEnabled());
+    child<QLineEdit>(form, "Edit5")->setText("100");
+
+    // Changing the kind says what it does to the unit's replies and is asked: No keeps everything.
+    const bool wasAnalog = kinds[0] == "Yc";
+    child<QCheckBox>(form, "cbYcNumeric")->setChecked(!wasAnalog);
+    p.prompt.queue(PromptAnswer::No);
+    click(form, "BtnYcQueREn");
+    ASSERT_EQ(p.prompt.shown.size(), 1);
+    EXPECT_EQ(p.prompt.shown[0].kind, PromptKind::YesNo);
+    EXPECT_TRUE(p.prompt.lastText().contains("channel mask")) << p.prompt.lastText().toStdString();
+    EXPECT_TRUE(p.prompt.lastText().contains("replies will be checked against the new mask"));
+    EXPECT_EQ(p.column("YcTable", "YxYcFlag"), kinds);
+    EXPECT_NE(p.column("YcTable", "Point")[0], "Flow");
+
+    // The digital page: a rename keeps the kind, the check box turned off asks.
+    child<QTabWidget>(form, "PageControl1")->setCurrentIndex(1);
+    clickRow(form, "DBGrid1", 2);
+    click(form, "BtnYxModify");
+    EXPECT_TRUE(yxOk->isEnabled());
+    child<QCheckBox>(form, "cbYxNumeric")->setChecked(false);
+    p.prompt.clear();
+    p.prompt.queue(PromptAnswer::Yes);
+    click(form, "BitYxQueRen");
+    ASSERT_EQ(p.prompt.shown.size(), 1);
+    EXPECT_TRUE(p.prompt.lastText().startsWith("Valve of A changes from digital to analog."));
+    EXPECT_EQ(p.column("YcTable", "YxYcFlag")[2], "Yc");
     EXPECT_EQ(p.column("YxTable", "YxYcFlag")[2], "Yc");
 }
 

@@ -252,3 +252,24 @@ TEST(EditorForms, UnitEditorPreselectsColoursAndClearsTheBitmap)
     EXPECT_EQ(obj.BindUnit, 1);
     EXPECT_EQ(plant.choosers.fileFilters.value(0), "(*.bmp)|*.bmp|");
 }
+
+TEST(EditorForms, ThePointListIsWideEnoughForTheNames)
+{
+    EditorPlant plant;
+    plant.db.exec("UPDATE YxTable SET Point = 'Transformer oil temp' WHERE Point = 'U1-pt1'");
+    TfrYxView obj;
+    obj.BindStation = 1;
+    obj.BindUnit = 1;
+    obj.BindPoint = 1;
+    EXPECT_TRUE(plant.edit(obj, [&](QDialog &d) {
+        d.show();
+        QTableView *grid = child<QTableView>(d, "Grid");
+        EXPECT_GE(grid->minimumWidth(), 480);
+        auto *m = qobject_cast<DataTable *>(grid->model());
+        ASSERT_NE(m, nullptr);
+        const int column = m->record().indexOf("Point");
+        ASSERT_GE(column, 0);
+        EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance("Transformer oil temp"));
+        ok(d);
+    }));
+}

@@ -210,7 +210,7 @@ TEST(DesignerWindowTools, PopupMenuWithObjectEntries)
                 out << a->text();
         return out;
     };
-    const QStringList fixed{"Cut", "Copy", "Paste", "Delete", "Select all", "Edit"};
+    const QStringList fixed{"Cut", "Copy", "Paste", "Delete", "Select all", "Edit", "Bring to front", "Send to back"};
 
     // a right click selects the object under the mouse and shows the menu
     d.select({});

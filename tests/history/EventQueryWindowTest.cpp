@@ -1,8 +1,11 @@
 #include "history/ui/EventQueryWindow.h"
 #include "EventCases.h"
+#include "history/Backup.h"
 #include "history/ResultTableModel.h"
+#include "history/XlsxReader.h"
 #include "history/ui/PurgeWindow.h"
 #include "platform/ManualScheduler.h"
+#include "store/Schema.h"
 #include "support/WaitFor.h"
 #include "support/Widgets.h"
 #include "users/UserFile.h"
@@ -10,7 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -91,6 +97,76 @@ TEST(YxQueryWindow, CaseTable)
     EXPECT_TRUE(w.errors.isEmpty());
 }
 
+TEST(YxQueryWindow, TheFirstQueryFindsTodaySoFarUnderReadableTitles)
+{
+    QueryWin w; // the clock reads kD1 08:00:00
+    w.addEvent({1, "N", "U", "Early", kD1, "00:00:05", "from Off to On", 1, 30, false});
+    w.addEvent({2, "N", "U", "Now", kD1, "08:00:00", "from Off to On", 1, 30, false});
+    w.addEvent({3, "N", "U", "Later", kD1, "08:00:01", "from Off to On", 1, 30, false});
+    w.addEvent({1, "N", "U", "Yesterday", kD1.addDays(-1), "23:59:59", "from Off to On", 1, 30, false});
+    child<QPushButton>(&w.form, "btnQuery")->click();
+    EXPECT_EQ(w.gridKeys(), (QStringList{"2024-03-01 00:00:05 N/Early", "2024-03-01 08:00:00 N/Now"}));
+    QStringList titles;
+    auto *m = child<QTableView>(&w.form, "DBGridEh1")->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        titles << m->headerData(c, Qt::Horizontal).toString();
+    for (const char *t : {"Unit", "Date", "Time", "Point"})
+        EXPECT_TRUE(titles.contains(t)) << t;
+    for (const char *t : {"FtuName", "Riqi", "Shijian"})
+        EXPECT_FALSE(titles.contains(t)) << t;
+
+    // Shown again later: the window follows the clock unless the operator set one.
+    w.form.hide();
+    w.clock.advance(3600 * 1000);
+    w.form.show();
+    EXPECT_EQ(child<QSpinBox>(&w.form, "SJEEditH")->value(), 9);
+    child<QSpinBox>(&w.form, "SJSEditH")->setValue(7);
+    w.form.hide();
+    w.clock.advance(3600 * 1000);
+    w.form.show();
+    EXPECT_EQ(child<QSpinBox>(&w.form, "SJSEditH")->value(), 7);
+    EXPECT_EQ(child<QSpinBox>(&w.form, "SJEEditH")->value(), 9);
+}
+
+TEST(YxQueryWindow, ExcelSaysWhereTheFileWentAndKeepsNumbersAndDatesTyped)
+{
+    QueryWin w;
+    w.addEvent({7, "N", "U", "Valve", kD1, "07:30:15", "from Off to On", 2, 30, false});
+    child<QPushButton>(&w.form, "btnQuery")->click();
+    QStringList opened;
+    w.form.exportOpener = [&](const QString &p) {
+        opened << p;
+        return true;
+    };
+    child<QPushButton>(&w.form, "BitBtnExcel")->click();
+    const QString path =
+        QDir(w.dir.path()).filePath("Export/Digital events 2024-03-01 00.00.00 - 2024-03-01 08.00.00.xlsx");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(opened, QStringList{path});
+    auto *box = w.form.findChild<QMessageBox *>("ExportSavedBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Saved to " + QDir::toNativeSeparators(path));
+    child<QPushButton>(box, "btOpenFolder")->click();
+    EXPECT_EQ(opened.last(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(w.errors.isEmpty());
+
+    const auto sheets = testxlsx::readWorkbook(path);
+    ASSERT_EQ(sheets.size(), 1);
+    const auto &sheet = sheets[0];
+    EXPECT_EQ(sheet.row(1).mid(0, 6), (QStringList{"No.", "Station", "Unit", "Point", "Date", "Time"}));
+    EXPECT_EQ(sheet.cells[2][1], "7");
+    EXPECT_EQ(sheet.kinds[2][1], "n"); // Index
+    EXPECT_EQ(sheet.kinds[2][2], "s"); // Station
+    EXPECT_EQ(sheet.kinds[2][5], "n"); // Riqi: the serial day number of 2024-03-01
+    EXPECT_EQ(sheet.cells[2][5], "45352");
+    EXPECT_EQ(sheet.formats[2][5], "yyyy-mm-dd");
+    EXPECT_EQ(sheet.kinds[2][6], "n"); // Shijian: a fraction of a day
+    EXPECT_NEAR(sheet.cells[2][6].toDouble(), (7 * 3600 + 30 * 60 + 15) / 86400.0, 1e-9);
+    EXPECT_EQ(sheet.formats[2][6], "hh:mm:ss");
+}
+
 TEST(YxQueryWindow, ControlsAndChoiceLists)
 {
     QueryWin w;
@@ -157,7 +233,7 @@ TEST(YxQueryWindow, SwitchOffAsksOnceAndUpdatesTheDay)
 
 struct PurgeWindow : HistoryPlant {
     ManualScheduler clock{QDateTime(QDate(2024, 3, 31), QTime(12, 0))};
-    TFormYxDeleteRecord form{db, dir.path(), prompt, clock};
+    TFormYxDeleteRecord form{db, dir.path(), prompt, clock, clock};
     QStringList errors;
     int purged = 0;
     PurgeWindow()
@@ -178,9 +254,67 @@ struct PurgeWindow : HistoryPlant {
     void apply()
     {
         child<QPushButton>(&form, "btApply")->click();
-        EXPECT_TRUE(waitFor([this] { return !form.purging(); }, 5000));
+        for (int i = 0; i < 1000 && form.purging(); ++i)
+            clock.advance(0);
+        EXPECT_FALSE(form.purging());
     }
 };
+
+TEST(YxPurgeWindow, ApplyFollowsThePasswordAsItIsTyped)
+{
+    PurgeWindow w;
+    child<QComboBox>(&w.form, "Users")->setCurrentIndex(0);
+    auto *p = child<QLineEdit>(&w.form, "Password");
+    auto *apply = child<QPushButton>(&w.form, "btApply");
+    QTest::keyClicks(p, "731");
+    EXPECT_FALSE(apply->isEnabled());
+    QTest::keyClicks(p, "3");
+    EXPECT_TRUE(apply->isEnabled());
+    QTest::keyClick(p, Qt::Key_Backspace);
+    EXPECT_FALSE(apply->isEnabled());
+    child<QComboBox>(&w.form, "Users")->setCurrentIndex(1); // General
+    QTest::keyClicks(p, "1111");
+    EXPECT_FALSE(apply->isEnabled());
+}
+
+TEST(YxPurgeWindow, ARefusalSaysWhyInTheDialogAndTheBackupRunsFromThere)
+{
+    PurgeWindow w;
+    MonthlyBackup backup(w.db, w.clock, w.dir.path(), &w.clock);
+    w.clock.advance(500); // the close of past months at start
+    w.form.setBackup(&backup);
+    w.addEvent({1, "N", "U", "A", QDate(2024, 3, 30), "08:00:00", "from Off to On", 1, 30, false});
+    w.db.exec(BackupProgressCreateSql());
+    w.db.exec("INSERT INTO \"BackupProgress\" VALUES ('YX20240330', 'Yx202403', 0, 0)");
+
+    ASSERT_TRUE(w.login(0, "7313"));
+    w.prompt.queue(PromptAnswer::Yes);
+    w.apply();
+    EXPECT_EQ(w.form.panelText(1), "Deleted:0");
+    EXPECT_EQ(w.form.panelText(2), "Status: Partly refused !"); // YxDataTable was purged
+    EXPECT_TRUE(child<QWidget>(&w.form, "RefusalPanel")->isVisible());
+    EXPECT_TRUE(w.form.refusalText().contains("has not finished copying: YX20240330"))
+        << w.form.refusalText().toStdString();
+    EXPECT_EQ(w.prompt.texts(), QStringList{"Delete the record ,Please confirm ?"}); // no box behind the dialog
+    EXPECT_EQ(w.db.recordCount("YX20240330"), 1);
+
+    auto *run = child<QPushButton>(&w.form, "btRunBackup");
+    ASSERT_TRUE(run->isVisible());
+    run->click();
+    EXPECT_FALSE(run->isEnabled());
+    for (int i = 0; i < 100 && backup.running(); ++i)
+        w.clock.advance(100);
+    ASSERT_FALSE(backup.running());
+    EXPECT_TRUE(w.form.refusalText().contains("Backup finished")) << w.form.refusalText().toStdString();
+    ASSERT_TRUE(child<QPushButton>(&w.form, "btApply")->isEnabled());
+
+    w.prompt.queue(PromptAnswer::Yes);
+    w.apply();
+    EXPECT_EQ(w.form.panelText(1), "Deleted:1");
+    EXPECT_EQ(w.form.panelText(2), "Status: Finished !");
+    EXPECT_FALSE(child<QWidget>(&w.form, "RefusalPanel")->isVisible());
+    EXPECT_EQ(w.db.recordCount("YX20240330"), 0);
+}
 
 TEST(YxPurgeWindow, OnlyAManagerWithThePasswordMayPurge)
 {
@@ -256,7 +390,8 @@ TEST(YxQueryWindow, DeleteRerunsTheQueryAndClampsTheRow)
         QTest::keyClick(p, Qt::Key_Return);
         w.prompt.queue(PromptAnswer::Yes);
         d->findChild<QPushButton *>("btApply")->click();
-        waitFor([d] { return !d->purging(); }, 5000);
+        for (int i = 0; i < 1000 && d->purging(); ++i)
+            w.clock.advance(0);
         d->accept();
     });
     child<QPushButton>(&w.form, "btnDelete")->click();

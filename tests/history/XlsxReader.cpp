@@ -178,6 +178,25 @@ QList<Sheet> readWorkbook(const QString &path)
             throw std::runtime_error("xlsx: bad sharedStrings.xml");
     }
 
+    // Style index -> number format code.
+    QStringList styleFormats;
+    if (zip.contains(QStringLiteral("xl/styles.xml"))) {
+        QMap<int, QString> codes{{0, QStringLiteral("General")}, {14, QStringLiteral("m/d/yyyy")}};
+        QXmlStreamReader x(zip.value(QStringLiteral("xl/styles.xml")));
+        bool inCellXfs = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("numFmt"))
+                codes.insert(attr(x, "numFmtId").toInt(), attr(x, "formatCode"));
+            else if (x.name() == QLatin1String("cellXfs"))
+                inCellXfs = x.isStartElement();
+            else if (inCellXfs && x.isStartElement() && x.name() == QLatin1String("xf"))
+                styleFormats.append(codes.value(attr(x, "numFmtId").toInt(), QStringLiteral("General")));
+        }
+        if (x.hasError())
+            throw std::runtime_error("xlsx: bad styles.xml");
+    }
+
     QList<Sheet> sheets;
     QXmlStreamReader wb(entry(zip, QStringLiteral("xl/workbook.xml")));
     QList<std::pair<QString, QString>> order; // name, part
@@ -205,6 +224,11 @@ QList<Sheet> readWorkbook(const QString &path)
                 continue;
             const auto [row, col] = cellRef(attr(x, "r"));
             const QString type = attr(x, "t");
+            const int style = attr(x, "s").toInt();
+            sheet.kinds[row][col] = type.isEmpty() || type == QLatin1String("n") ? QStringLiteral("n")
+                                    : type == QLatin1String("b")                 ? QStringLiteral("b")
+                                                                                 : QStringLiteral("s");
+            sheet.formats[row][col] = style < styleFormats.size() ? styleFormats.at(style) : QStringLiteral("General");
             QString value;
             if (type == QLatin1String("inlineStr")) {
                 value = collectText(x, QStringLiteral("c"));

@@ -14,6 +14,10 @@ namespace testxlsx {
 struct Sheet {
     QString name;
     QMap<int, QMap<int, QString>> cells; // 1-based row -> 1-based column -> text
+    // The kind of each cell: "n" number, "s" text, "b" boolean; and the
+    // number format code of its style ("General" when it has none).
+    QMap<int, QMap<int, QString>> kinds;
+    QMap<int, QMap<int, QString>> formats;
 
     int rowCount() const { return cells.isEmpty() ? 0 : cells.lastKey(); }
     // Texts of row r from column 1 to its last filled cell.

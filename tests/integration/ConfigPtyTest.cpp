@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,4 +193,62 @@ TEST(ConfigPty, RecordingGoesOnWhileTheUnitEditorIsOpen)
     const int at = polls();
     ASSERT_TRUE(waitFor([&] { return polls() >= at + 6; }, 5000));
     EXPECT_EQ(events(), 2);
+}
+
+TEST(ConfigPty, RenamingAPointKeepsTheUnitAnsweringAndRecording)
+{
+    WorksPlant plant({{"Pump", 1, 1}});
+    ASSERT_TRUE(plant.ok);
+    TempPlant &dir = plant.dir;
+    FakePrompt &prompt = plant.prompt;
+    Database &db = *plant.db;
+    // Every channel digital: the unit's mask is 0, as the simulated unit's.
+    db.exec("UPDATE YcTable SET YxYcFlag = 'Yx'");
+    db.exec("UPDATE YxTable SET YxYcFlag = 'Yx'");
+    TDataModule1 data(db);
+
+    SimBench bench(R"({"replyDelayMs": 5, "units": [{"address": 1, "size": 1, "analogMask": 0}]})", dir.path());
+    QObject owner;
+    QtTimerService timers(&owner);
+    SystemClock clock;
+    SerialBytePort port;
+    StationRuntime rt(dir.path(), &db, &port, &timers, &clock, &prompt);
+    Recorder rec(rt, db, prompt, timers, clock);
+    rt.LoadPointModel();
+    ASSERT_TRUE(rt.portResult());
+    const QString yx = DailyTableName(1, QDate::currentDate());
+    auto events = [&] { return db.hasTable(yx) ? db.recordCount(yx) : 0; };
+    ASSERT_EQ(bench.sim->command("input 1 5 3 1"), "ok");
+    ASSERT_TRUE(waitFor([&] { return events() == 1; }, 5000));
+
+    ConfigEnvironment env;
+    env.programDir = dir.path();
+    env.db = &db;
+    env.data = &data;
+    env.prompt = &prompt;
+    env.runtime = &rt;
+    ConfigWindows windows(env);
+    windows.setModalRunner([&](QDialog &d) {
+        d.show();
+        // The analog page, the first channel: a new name and Ok, nothing else touched.
+        auto *grid = d.findChild<QTableView *>("DBGrid2");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        emit grid->clicked(grid->model()->index(0, 0));
+        d.findChild<QPushButton *>("BtnYcModify")->click();
+        auto *ok = d.findChild<QPushButton *>("BtnYcQueREn");
+        d.findChild<QLineEdit *>("Edit1")->setText("Inflow");
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    windows.MonitorDesignQelCmdExecute();
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.lastText().toStdString();
+    EXPECT_EQ(db.rows("YcTable").front().value("Point").toString(), "Inflow");
+    EXPECT_EQ(AnalogMask(rt.model().ycFlags, 0), 0u);
+
+    // The unit still answers and its changes are still recorded.
+    ASSERT_EQ(bench.sim->command("input 1 5 4 1"), "ok");
+    EXPECT_TRUE(waitFor([&] { return events() == 2; }, 5000));
+    EXPECT_EQ(rt.mode(), StationRuntime::ModePolling);
 }

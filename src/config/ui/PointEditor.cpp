@@ -32,6 +32,12 @@
 namespace scada {
 
 namespace {
+const QString kKindToolTip = QStringLiteral(
+    "Whether the unit measures this channel as analog or reads it as digital. Changing it changes the unit's "
+    "channel mask: the unit's replies are checked against it.");
+} // namespace
+
+namespace {
 
 QLineEdit *lineEdit(const char *name, int max, QWidget *parent)
 {
@@ -155,7 +161,11 @@ QWidget *TFormDingYiFtu::buildAnalogPage(const QString &w)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ycOk, &QPushButton::clicked, this, [this] { BtnYcQueREnClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_ycPages->setCurrentIndex(0); });
-    connect(m_ycNumeric, &QCheckBox::clicked, this, [this] { m_ycOk->setEnabled(m_ycNumeric->isChecked()); });
+    // Ok follows whether the edit can be saved; the kind box only says what
+    // the channel becomes (asked about at Ok when it changes).
+    m_ycNumeric->setToolTip(kKindToolTip);
+    for (QLineEdit *e : {m_ycName, m_ycLow, m_ycHigh, m_ycA, m_ycB})
+        connect(e, &QLineEdit::textChanged, this, [this] { m_ycOk->setEnabled(ycEditValid()); });
     connect(m_ycName, &QLineEdit::editingFinished, this, [this] { Edit1Exit(); });
     connect(m_ycHigh, &QLineEdit::textChanged, this, [this] { Edit5Change(); });
     connect(m_ycHigh, &QLineEdit::editingFinished, this, [this] {
@@ -255,7 +265,8 @@ QWidget *TFormDingYiFtu::buildDigitalPage(const QString &w)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_yxOk, &QPushButton::clicked, this, [this] { BitYxQueRenClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { m_yxPages->setCurrentIndex(0); });
-    connect(m_yxNumeric, &QCheckBox::clicked, this, [this] { m_yxOk->setEnabled(m_yxNumeric->isChecked()); });
+    m_yxNumeric->setToolTip(kKindToolTip);
+    connect(m_yxName, &QLineEdit::textChanged, this, [this] { m_yxOk->setEnabled(yxEditValid()); });
     connect(m_yxName, &QLineEdit::editingFinished, this, [this] { Edit9Exit(); });
     return page;
 }
@@ -426,9 +437,9 @@ void TFormDingYiFtu::BtnYcModifyClick()
     m_ycQuotiety->setText(RealText(r.value("Quotiety").toDouble()));
     m_ycA->setText(RealText(r.value("Quotiety_A").toDouble()));
     m_ycB->setText(RealText(r.value("Quotiety_B").toDouble()));
-    const bool analog = r.value("YxYcFlag").toString() != QLatin1String("Yx");
-    m_ycNumeric->setChecked(analog);
-    m_ycOk->setEnabled(analog);
+    m_ycWasAnalog = r.value("YxYcFlag").toString() != QLatin1String("Yx");
+    m_ycNumeric->setChecked(m_ycWasAnalog);
+    m_ycOk->setEnabled(ycEditValid());
 }
 
 void TFormDingYiFtu::BtnYxModifyClick()
@@ -465,17 +476,51 @@ void TFormDingYiFtu::BtnYxModifyClick()
     m_soundOn->setValue(r.value("SoundOnAddress").toInt());
     m_soundOff->setValue(r.value("SoundOffAddress").toInt());
     m_saveDays->setValue(r.value("SaveDays").toInt());
-    const bool digital = r.value("YxYcFlag").toString() != QLatin1String("Yc");
-    m_yxNumeric->setChecked(digital);
-    m_yxOk->setEnabled(digital);
+    m_yxWasDigital = r.value("YxYcFlag").toString() != QLatin1String("Yc");
+    m_yxNumeric->setChecked(m_yxWasDigital);
+    m_yxOk->setEnabled(yxEditValid());
+}
+
+bool TFormDingYiFtu::ycEditValid() const
+{
+    if (m_ycName->text().trimmed().isEmpty() || !ValidHighLimit(m_ycHigh->text()))
+        return false;
+    for (const QLineEdit *e : {m_ycLow, m_ycA, m_ycB}) {
+        try {
+            ParseReal(e->text());
+        } catch (const ScadaError &) {
+            return false;
+        }
+    }
+    return !m_store.pointNameTaken(QStringLiteral("YcTable"), m_ycStation, m_ycUnit, m_ycName->text(), m_ycIndex);
+}
+
+bool TFormDingYiFtu::yxEditValid() const
+{
+    return !m_yxName->text().trimmed().isEmpty() &&
+           !m_store.pointNameTaken(QStringLiteral("YxTable"), m_yxStation, m_yxUnit, m_yxName->text(), m_yxIndex);
+}
+
+bool TFormDingYiFtu::confirmKindChange(const QString &point, const QString &unit, bool toAnalog)
+{
+    return m_prompt.yesNo(
+        QStringLiteral("%1 of %2 changes from %3 to %4. The unit's channel mask changes with it, so the unit's "
+                       "replies will be checked against the new mask: unless the unit itself is set up the same "
+                       "way, every reply it sends is rejected and its values and events are no longer recorded.\n\n"
+                       "Change the channel to %4?")
+            .arg(point, unit, toAnalog ? QStringLiteral("digital") : QStringLiteral("analog"),
+                 toAnalog ? QStringLiteral("analog") : QStringLiteral("digital")));
 }
 
 void TFormDingYiFtu::BtnYcQueREnClick()
 {
-    if (!m_ycNumeric->isChecked())
+    if (!ycEditValid())
         return;
     AnalogFields f{m_ycName->text(), m_ycProperty->text(), m_ycUnitText->text(), m_ycLow->text(),
                    m_ycHigh->text(), m_ycQuotiety->text(), m_ycA->text(),        m_ycB->text()};
+    f.analog = m_ycNumeric->isChecked();
+    if (f.analog != m_ycWasAnalog && !confirmKindChange(f.point, m_ycUnit, f.analog))
+        return; // the edit view stays as it is
     try {
         m_store.saveAnalogPoint(m_ycIndex, f);
     } catch (const ConfigRefusal &r) {
@@ -494,10 +539,13 @@ void TFormDingYiFtu::BtnYcQueREnClick()
 
 void TFormDingYiFtu::BitYxQueRenClick()
 {
-    if (!m_yxNumeric->isChecked())
+    if (!yxEditValid())
         return;
     DigitalFields f;
     f.point = m_yxName->text();
+    f.digital = m_yxNumeric->isChecked();
+    if (f.digital != m_yxWasDigital && !confirmKindChange(f.point, m_yxUnit, !f.digital))
+        return;
     f.meaning = m_yxMeaning->text();
     f.alarmEnabled = m_alarm->isChecked();
     f.controlEnabled = m_control->isChecked();

@@ -82,6 +82,11 @@ private:
     void filterPoints(bool analog);
     void refreshGrid(bool analog);
     int selectedBlockUnit() const;
+    // Whether the edit can be saved as it stands (Ok follows it).
+    bool ycEditValid() const;
+    bool yxEditValid() const;
+    // Asks before a save turns a channel from digital to analog or back.
+    bool confirmKindChange(const QString &point, const QString &unit, bool toAnalog);
 
     Database &m_db;
     TDataModule1 &m_data;
@@ -91,6 +96,7 @@ private:
     bool m_reading = false;
     int m_ycIndex = -1, m_yxIndex = -1; // Index of the row being edited
     QString m_ycStation, m_ycUnit, m_yxStation, m_yxUnit;
+    bool m_ycWasAnalog = false, m_yxWasDigital = false; // the kind of the row being edited
     QList<int> m_blockAddresses;
 
     QTabWidget *m_tabs;

@@ -4,6 +4,7 @@
 
 #include "designer/ObjectEditors.h"
 #include "live/ui/LivePicture.h"
+#include "live/ui/LiveControls.h"
 #include "platform/Prompt.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/Widgets.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QIntValidator>
@@ -26,6 +28,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -41,7 +44,8 @@ namespace scada {
 
 namespace {
 
-const QString kDocumentFilter = QStringLiteral("Designer documents (*.pdc)");
+const QString kDocumentFilter =
+    QStringLiteral("Pictures (*.pic *.pdc);;Designer documents (*.pdc);;Pictures without designer document (*.pic)");
 const QString kOptionsGroup = QStringLiteral("Form/FormDrawPicture");
 
 QString optionsPath(const QString &programDir)
@@ -147,8 +151,15 @@ public:
         for (const auto &obj : s.Doc.Objects) {
             p.save();
             try {
-                PaintContext ctx(p);
-                obj->Paint(ctx);
+                // Run charts and GIFs as the live picture shows them, so
+                // that what is drawn over them is seen in its place.
+                const QPixmap live = m_form.liveLook(*obj);
+                if (!live.isNull()) {
+                    p.drawPixmap(obj->Left, obj->Top, live);
+                } else {
+                    PaintContext ctx(p);
+                    obj->Paint(ctx);
+                }
             } catch (const std::exception &) {
                 // an object that cannot paint leaves the others drawn
             }
@@ -880,9 +891,16 @@ void TFormDrawPicture::inspectorEdited(const QString &property, QLineEdit *edit)
     changed();
 }
 
-void TFormDrawPicture::Start()
+void TFormDrawPicture::Start(const QString &shownPicture)
 {
     m_session->Reset();
+    // The picture on display, when it has its designer document.
+    if (!shownPicture.isEmpty()) {
+        const QString pic = QDir(m_programDir).filePath(shownPicture);
+        if (QFileInfo::exists(DesignerPathFor(pic)))
+            m_session->OpenFile(DesignerPathFor(pic));
+    }
+    updateCaption();
     setTool(-1);
     pageChanged();
     open();
@@ -936,14 +954,24 @@ void TFormDrawPicture::openDocument()
 
 void TFormDrawPicture::saveDocument()
 {
-    m_session->Save();
+    if (m_session->Save())
+        showSaved();
     updateCaption();
 }
 
 void TFormDrawPicture::saveDocumentAs()
 {
-    m_session->SaveAs();
+    if (m_session->SaveAs())
+        showSaved();
     updateCaption();
+}
+
+void TFormDrawPicture::showSaved()
+{
+    m_main->statusBar()->showMessage(QStringLiteral("Saved %1 and %2")
+                                         .arg(QFileInfo(m_session->DocumentName).fileName(),
+                                              QFileInfo(PicturePathFor(m_session->DocumentName)).fileName()),
+                                     10000);
 }
 
 void TFormDrawPicture::editSelected()
@@ -1078,6 +1106,37 @@ void TFormDrawPicture::sendToBack()
     changed();
 }
 
+QPixmap TFormDrawPicture::liveLook(const TfrView &obj)
+{
+    const auto *chart = dynamic_cast<const TfrRunChartView *>(&obj);
+    const auto *gif = dynamic_cast<const TfrGifView *>(&obj);
+    if ((!chart && !gif) || obj.Width <= 0 || obj.Height <= 0)
+        return {};
+    const QString key = QString::fromLatin1(obj.ClassName()) + QString::number(obj.ObjectId) +
+                        QString::fromUtf8(QJsonDocument(obj.StoredAttributes()).toJson(QJsonDocument::Compact));
+    const auto cached = m_liveLooks.constFind(key);
+    if (cached != m_liveLooks.constEnd())
+        return *cached;
+    if (m_liveLooks.size() > 256)
+        m_liveLooks.clear();
+    // The live controls, made as the live picture makes them, on a holder
+    // that is never shown.
+    QWidget holder;
+    QPixmap look;
+    if (chart) {
+        QWidget *c = CreateChartControl(*chart, &holder, m_points);
+        look = c->grab();
+    } else {
+        GifControl *c = CreateGifControl(*gif, &holder, QDir(m_programDir).filePath(QStringLiteral("giflib")));
+        if (c->Movie() && c->Movie()->isValid()) {
+            c->Movie()->jumpToFrame(0);
+            look = c->grab();
+        }
+    }
+    m_liveLooks.insert(key, look);
+    return look;
+}
+
 QMenu *TFormDrawPicture::popupMenu(QPoint globalPos, bool show)
 {
     delete m_popup;
@@ -1101,6 +1160,11 @@ QMenu *TFormDrawPicture::popupMenu(QPoint globalPos, bool show)
         QStringLiteral("Select all"), [this] { selectAll(); }, !m_session->Doc.Objects.empty());
     add(
         QStringLiteral("Edit"), [this] { editSelected(); }, m_session->Selection.size() == 1);
+    m_popup->addSeparator();
+    add(
+        QStringLiteral("Bring to front"), [this] { bringToFront(); }, any);
+    add(
+        QStringLiteral("Send to back"), [this] { sendToBack(); }, any);
     const auto sel = m_session->SelectedObjects();
     const auto items = SelectionMenuItems(sel);
     if (!items.empty())
@@ -1185,7 +1249,9 @@ std::unique_ptr<TFormDrawPicture> RegisterDesignerCommands(CommandTable &command
         if (d->session().SavedPicture(shown))
             picture.OpenPictureQuietly(shown);
     });
-    commands.connectCommand(QStringLiteral("MonitorDrawToolsCmd"), window, [d] { d->Start(); });
+    // "Draw tools" opens the picture on display.
+    commands.connectCommand(QStringLiteral("MonitorDrawToolsCmd"), window,
+                            [d, &picture] { d->Start(picture.ShownFile()); });
     return designer;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,7 @@ namespace scada {
 class CommandTable;
 class LivePicture;
 class ObjectEditorRegistry;
+struct PointModel;
 class DesignerPageArea;
 
 // The file dialogs, starting in the program directory with the filter
@@ -60,8 +62,10 @@ public:
                      DesignerFileChooser *files = nullptr, QWidget *parent = nullptr);
     ~TFormDrawPicture() override;
 
-    // A fresh "Untitled" document, shown modally to the parent with open().
-    void Start();
+    // Shown modally to the parent with open(): the designer document of
+    // shownPicture (a picture file, relative to the program folder or
+    // absolute) when there is one, else a fresh "Untitled" document.
+    void Start(const QString &shownPicture = {});
 
     DesignerSession &session() { return *m_session; }
     DesignerOptions &options() { return m_options; }
@@ -116,6 +120,14 @@ public:
 
     void done(int r) override;
 
+    // The point model that names a run chart's series as the live picture
+    // does (null: the chart shows its axes only).
+    void setPointModel(const PointModel *points) { m_points = points; }
+    // A run chart or GIF as the live picture shows it (chart with axes and
+    // series, first frame of the GIF); null pixmap for other objects or a
+    // GIF that cannot be read. Cached per object and attributes.
+    QPixmap liveLook(const TfrView &obj);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
@@ -131,8 +143,12 @@ private:
     void inspectorEdited(const QString &property, QLineEdit *edit);
     void changed();
     void optionsChanged();
+    // "Saved ..." in the status bar after a save.
+    void showSaved();
 
     QString m_programDir;
+    const PointModel *m_points = nullptr;
+    QHash<QString, QPixmap> m_liveLooks;
     Prompt &m_prompt;
     const ObjectEditorRegistry &m_editors;
     // The session asks the chooser set last.

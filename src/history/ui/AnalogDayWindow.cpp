@@ -203,7 +203,9 @@ void TFormYcTable::runQuery()
 void TFormYcTable::BtnExcelClick()
 {
     try {
-        ExportGridsToExcel({m_grid}, m_programDir);
+        const QString path = ExportGridsToExcel({m_grid}, m_programDir);
+        if (!path.isEmpty())
+            ShowExportSaved(this, path);
     } catch (const ScadaError &e) {
         if (onError)
             onError(e.message());

@@ -55,6 +55,17 @@ QComboBox *conditionBox(const QString &name, const QString &text, QWidget *paren
     return c;
 }
 
+QHash<QString, QString> EventColumnTitles()
+{
+    return {{QStringLiteral("Index"), QStringLiteral("No.")},
+            {QStringLiteral("FtuName"), QStringLiteral("Unit")},
+            {QStringLiteral("Riqi"), QStringLiteral("Date")},
+            {QStringLiteral("Shijian"), QStringLiteral("Time")},
+            {QStringLiteral("StateChange"), QStringLiteral("State change")},
+            {QStringLiteral("Days"), QStringLiteral("Keep days")},
+            {QStringLiteral("AlarmOn"), QStringLiteral("Alarm on")}};
+}
+
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -124,12 +135,7 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     m_eh = timeEdit(QStringLiteral("SJEEditH"), 24, group);
     m_em = timeEdit(QStringLiteral("SJEEditM"), 60, group);
     m_es = timeEdit(QStringLiteral("SJEEditS"), 60, group);
-    for (QSpinBox *s : {m_sh, m_eh})
-        s->setValue(now.time().hour());
-    for (QSpinBox *s : {m_sm, m_em})
-        s->setValue(now.time().minute());
-    for (QSpinBox *s : {m_ss, m_es})
-        s->setValue(now.time().second());
+    setTodayWindow();
     auto *timeRow = new QHBoxLayout;
     timeRow->addWidget(new QLabel(QStringLiteral("DateTime "), group));
     for (QWidget *w : std::initializer_list<QWidget *>{m_dateStart, m_sh, m_sm, m_ss})
@@ -188,7 +194,7 @@ TFormYxQuery::TFormYxQuery(Database &db, const QString &programDir, const QStrin
     main->addLayout(bar);
     main->addWidget(m_grid, 1);
 
-    m_deleteForm = new TFormYxDeleteRecord(db, programDir, prompt, clock, this);
+    m_deleteForm = new TFormYxDeleteRecord(db, programDir, prompt, timers, clock, this);
 
     connect(m_cbtStation, &QCheckBox::clicked, this, [this] { LoadConditionList(StationList); });
     connect(m_cbtFtuName, &QCheckBox::clicked, this, [this] { LoadConditionList(UnitList); });
@@ -226,8 +232,26 @@ void TFormYxQuery::showEvent(QShowEvent *e)
         FormShow();
 }
 
+void TFormYxQuery::setTodayWindow()
+{
+    const QDateTime now = m_clock.now();
+    m_dateStart->setDate(now.date());
+    m_dateEnd->setDate(now.date());
+    for (QSpinBox *s : {m_sh, m_sm, m_ss})
+        s->setValue(0);
+    m_eh->setValue(now.time().hour());
+    m_em->setValue(now.time().minute());
+    m_es->setValue(now.time().second());
+    m_todayWindow = window();
+}
+
 void TFormYxQuery::FormShow()
 {
+    // Today so far, unless the operator has set a window of his own.
+    const QueryWindow shown = window();
+    if (shown.startDate == m_todayWindow.startDate && shown.startTime == m_todayWindow.startTime &&
+        shown.endDate == m_todayWindow.endDate && shown.endTime == m_todayWindow.endTime)
+        setTodayWindow();
     // The grid starts empty each time the window is shown.
     m_grid->setModel(nullptr);
     m_queried = false;
@@ -326,9 +350,10 @@ void TFormYxQuery::CopyEventsInWindow(const QString &table)
 
 void TFormYxQuery::showResult()
 {
-    if (!m_model)
+    if (!m_model) {
         m_model = std::make_unique<ResultTableModel>(m_db, QStringLiteral("tempyx"), m_query.query().lastRowCount());
-    else
+        m_model->setTitles(EventColumnTitles());
+    } else
         m_model->reload(m_query.query().lastRowCount());
     if (m_grid->model() != m_model.get())
         m_grid->setModel(m_model.get());
@@ -371,7 +396,13 @@ void TFormYxQuery::btnDeleteClick()
 void TFormYxQuery::BitBtnExcelClick()
 {
     try {
-        ExportGridsToExcel({m_grid}, m_programDir);
+        const QueryWindow w = window();
+        const QString path =
+            ExportGridsToExcel({m_grid}, m_programDir, exportOpener, m_clock.now(),
+                               ExportFileBase(QStringLiteral("Digital events"), QDateTime(w.startDate, w.startTime),
+                                              QDateTime(w.endDate, w.endTime)));
+        if (!path.isEmpty())
+            ShowExportSaved(this, path, exportOpener);
     } catch (const ScadaError &e) {
         if (onError)
             onError(e.message());

@@ -5,6 +5,8 @@
 
 #include "history/HistoryQuery.h"
 #include "reports/BuiltInReports.h"
+#include "platform/Desktop.h"
+#include "reports/ReportEngine.h"
 #include "reports/ui/ReportDesigner.h"
 
 #include <QDialog>
@@ -26,6 +28,7 @@ class TimerService;
 class Prompt;
 class ResultTableModel;
 class TFormYxDeleteRecord;
+class TimerService;
 
 class TFormYxQuery : public QDialog {
     Q_OBJECT
@@ -55,7 +58,11 @@ public:
     void FormShow();
     void btnQueryClick();
     void btnDeleteClick();
+    // Writes the grid to Export/"Digital events <from> - <to>.xlsx", opens
+    // it and says where it went (ShowExportSaved).
     void BitBtnExcelClick();
+    // Opens the written file and its folder (tests replace it).
+    std::function<bool(const QString &path)> exportOpener = OpenWithDesktop;
     // Prints YxReport over the rows the grid shows; the caption becomes the
     // number of the last page.
     void btnPrintClick();
@@ -83,6 +90,7 @@ protected:
 
 private:
     void goToRow(int row);
+    void setTodayWindow();
     void showResult();
 
     Database &m_db;
@@ -95,6 +103,7 @@ private:
     std::unique_ptr<ResultTableModel> m_model;
     TFormYxDeleteRecord *m_deleteForm;
     bool m_queried = false;
+    QueryWindow m_todayWindow; // the window as last set to today so far
     QPointer<ReportDesigner> m_designer;
 
     QCheckBox *m_cbtStation, *m_cbtFtuName, *m_cbtPoint, *m_cbtStateChange, *m_cbtLevel, *m_cbtAlarm;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QUrl>
 
@@ -55,7 +57,7 @@ QString uniquePath(const QDir &dir, const QString &base)
 } // namespace
 
 QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &programDir, const FileOpener &open,
-                           const QDateTime &now)
+                           const QDateTime &now, const QString &fileBase)
 {
     WaitCursor wait;
 
@@ -79,8 +81,9 @@ QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &prog
     dir.cd(QStringLiteral("Export"));
 
     const QString first = SanitizeSheetName(sources.first().name, 1, {});
-    const QString path =
-        uniquePath(dir, fileBaseName(first) + QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString path = uniquePath(dir, fileBase.isEmpty() ? fileBaseName(first) + QLatin1Char('_') +
+                                                                  now.toString(QStringLiteral("yyyyMMdd_HHmmss"))
+                                                            : fileBaseName(fileBase));
 
     const XlsxExportResult result = ExportModelsToXlsx(sources, path);
 
@@ -97,6 +100,33 @@ QString ExportGridsToExcel(const QList<QTableView *> &grids, const QString &prog
     if (result.complete && open)
         open(path);
     return path;
+}
+
+void ShowExportSaved(QWidget *parent, const QString &path, const FileOpener &open)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Export"),
+                        QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("ExportSavedBox"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton *folder = box->addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+    folder->setObjectName(QStringLiteral("btOpenFolder"));
+    // The box stays open after the folder is opened.
+    folder->disconnect();
+    const QString dir = QFileInfo(path).absolutePath();
+    QObject::connect(folder, &QPushButton::clicked, box, [open, dir] {
+        if (open)
+            open(dir);
+    });
+    box->show();
+}
+
+QString ExportFileBase(const QString &query, const QDateTime &from, const QDateTime &to)
+{
+    const QString f = QStringLiteral("yyyy-MM-dd HH.mm.ss");
+    return QStringLiteral("%1 %2 - %3").arg(query, from.toString(f), to.toString(f));
 }
 
 } // namespace scada

@@ -5,6 +5,7 @@
 #include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/EventQueryWindow.h"
 #include "platform/ui/CommandTable.h"
+#include "history/ui/PurgeWindow.h"
 #include "store/StoreSetup.h"
 
 namespace scada {
@@ -35,6 +36,11 @@ HistoryWindows::HistoryWindows(Database &db, DailyTables &daily, const QString &
 }
 
 HistoryWindows::~HistoryWindows() = default;
+
+void HistoryWindows::setBackup(MonthlyBackup *backup)
+{
+    m_yxQuery->deleteForm()->setBackup(backup);
+}
 
 bool HistoryWindows::prepare()
 {

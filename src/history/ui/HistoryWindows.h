@@ -15,10 +15,11 @@ class Clock;
 class CommandTable;
 class DailyTables;
 class Database;
+class MonthlyBackup;
 class Prompt;
-class TimerService;
 class TFormYcTable;
 class TFormYxQuery;
+class TimerService;
 
 class HistoryWindows : public QObject {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
     void QueryHisYcCmdExecute();
     // Shows a unit's day of analog records.
     void PopBiaoDanClick(const QString &station, const QString &unit);
+
+    // The monthly backup the purge window offers to run when it refuses tables.
+    void setBackup(MonthlyBackup *backup);
 
     TFormYxQuery *yxQuery() const { return m_yxQuery; }
     TFormYcTable *ycTable() const { return m_ycTable; }

@@ -1,6 +1,7 @@
 #include "history/ui/PurgeWindow.h"
 
 #include "common/Errors.h"
+#include "history/Backup.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
 #include "users/UserFile.h"
@@ -16,19 +17,23 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace scada {
 
-TFormYxDeleteRecord::TFormYxDeleteRecord(Database &db, const QString &programDir, Prompt &prompt, const Clock &clock,
-                                         QWidget *parent)
-    : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt), m_clock(clock)
+namespace {
+const QSize kPlainSize(370, 220);
+const QSize kRefusalSize(370, 330);
+} // namespace
+
+TFormYxDeleteRecord::TFormYxDeleteRecord(Database &db, const QString &programDir, Prompt &prompt, TimerService &timers,
+                                         const Clock &clock, QWidget *parent)
+    : QDialog(parent), m_db(db), m_programDir(programDir), m_prompt(prompt), m_timers(timers), m_clock(clock)
 {
     setObjectName(QStringLiteral("FormYxDeleteRecord"));
     setWindowTitle(QStringLiteral("Delete record for digital"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(370, 220);
+    setFixedSize(kPlainSize);
 
     auto *type = new QGroupBox(QStringLiteral("Delete Type"), this);
     type->setObjectName(QStringLiteral("GroupType"));
@@ -76,6 +81,25 @@ TFormYxDeleteRecord::TFormYxDeleteRecord(Database &db, const QString &programDir
         status->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
 
+    // Shown when tables were refused: why, and the way on.
+    m_refusal = new QWidget(this);
+    m_refusal->setObjectName(QStringLiteral("RefusalPanel"));
+    m_refusalText = new QLabel(m_refusal);
+    m_refusalText->setObjectName(QStringLiteral("RefusalText"));
+    m_refusalText->setWordWrap(true);
+    m_backupProgress = new QLabel(m_refusal);
+    m_backupProgress->setObjectName(QStringLiteral("BackupProgress"));
+    m_runBackup = new QPushButton(QStringLiteral("Run backup now"), m_refusal);
+    m_runBackup->setObjectName(QStringLiteral("btRunBackup"));
+    auto *rl = new QVBoxLayout(m_refusal);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->addWidget(m_refusalText);
+    auto *rb = new QHBoxLayout;
+    rb->addWidget(m_backupProgress, 1);
+    rb->addWidget(m_runBackup);
+    rl->addLayout(rb);
+    m_refusal->hide();
+
     auto *top = new QHBoxLayout;
     top->addWidget(type);
     top->addWidget(user);
@@ -86,6 +110,7 @@ TFormYxDeleteRecord::TFormYxDeleteRecord(Database &db, const QString &programDir
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addLayout(buttons);
+    main->addWidget(m_refusal);
     main->addWidget(status);
 
     m_panels[0]->setText(QStringLiteral("Total:"));
@@ -99,8 +124,47 @@ TFormYxDeleteRecord::TFormYxDeleteRecord(Database &db, const QString &programDir
     // Enter in the password is the check alone: it must not reach the
     // dialog, which would press the default button it just enabled.
     m_password->installEventFilter(this);
+    // Apply follows the password as it is typed.
+    connect(m_password, &QLineEdit::textEdited, this, [this] {
+        if (!m_purging)
+            m_apply->setEnabled(managerChecked());
+    });
+    connect(m_runBackup, &QPushButton::clicked, this, [this] { btRunBackupClick(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { btApplyClick(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TFormYxDeleteRecord::~TFormYxDeleteRecord()
+{
+    if (m_stepShot)
+        m_timers.cancelSingleShot(m_stepShot);
+}
+
+void TFormYxDeleteRecord::setBackup(MonthlyBackup *backup)
+{
+    if (m_backup)
+        disconnect(m_backup, nullptr, this, nullptr);
+    m_backup = backup;
+    if (!m_backup)
+        return;
+    connect(m_backup, &MonthlyBackup::runStepped, this, [this](int done, int total) {
+        if (m_refusal->isVisible())
+            m_backupProgress->setText(QStringLiteral("Backup: %1 of %2 steps").arg(done).arg(total));
+    });
+    connect(m_backup, &MonthlyBackup::runEnded, this, [this](bool ok) {
+        if (!m_refusal->isVisible())
+            return;
+        m_runBackup->setEnabled(true);
+        m_backupProgress->setText(ok ? QStringLiteral("Backup finished: Apply again to purge the copied days.")
+                                     : QStringLiteral("Backup failed: see the error message."));
+        if (!m_purging)
+            m_apply->setEnabled(managerChecked());
+    });
+}
+
+QString TFormYxDeleteRecord::refusalText() const
+{
+    return m_refusal->isHidden() ? QString() : m_refusalText->text() + QLatin1Char('\n') + m_backupProgress->text();
 }
 
 bool TFormYxDeleteRecord::eventFilter(QObject *watched, QEvent *e)
@@ -130,8 +194,9 @@ void TFormYxDeleteRecord::showEvent(QShowEvent *e)
 void TFormYxDeleteRecord::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
-    if (size() != QSize(370, 220))
-        resize(370, 220);
+    const QSize wanted = m_refusal->isHidden() ? kPlainSize : kRefusalSize;
+    if (size() != wanted)
+        resize(wanted);
 }
 
 void TFormYxDeleteRecord::FormShow()
@@ -139,6 +204,8 @@ void TFormYxDeleteRecord::FormShow()
     m_panels[0]->setText(QStringLiteral("Total:"));
     m_panels[1]->setText(QStringLiteral("Deleted:"));
     m_panels[2]->setText(QStringLiteral("Status:Ready ..."));
+    m_refusal->hide();
+    setFixedSize(kPlainSize);
     m_password->setEnabled(false);
     m_apply->setEnabled(false);
     m_cancel->setEnabled(true);
@@ -163,15 +230,19 @@ void TFormYxDeleteRecord::UsersChange()
     m_apply->setEnabled(false);
 }
 
-void TFormYxDeleteRecord::PasswordEnter()
+bool TFormYxDeleteRecord::managerChecked() const
 {
     const int i = m_users->currentIndex();
-    bool ok = false;
     // A name typed by hand is not an entry of the list.
-    if (i >= 0 && i < m_userList.size() && m_users->currentText() == m_users->itemText(i)) {
-        const auto user = ParseUserLine(m_userList[i]);
-        ok = user && user->UserPass == m_password->text() && user->UserType == kManagerType;
-    }
+    if (i < 0 || i >= m_userList.size() || m_users->currentText() != m_users->itemText(i))
+        return false;
+    const auto user = ParseUserLine(m_userList[i]);
+    return user && user->UserPass == m_password->text() && user->UserType == kManagerType;
+}
+
+void TFormYxDeleteRecord::PasswordEnter()
+{
+    const bool ok = managerChecked();
     m_apply->setEnabled(ok);
     if (ok)
         m_apply->setFocus();
@@ -206,7 +277,17 @@ void TFormYxDeleteRecord::btApplyClick()
     }
     m_panels[0]->setText(QStringLiteral("Total:") + QString::number(m_purge->total()));
     m_panels[2]->setText(QStringLiteral("Status: Now Searching ..."));
-    QTimer::singleShot(0, this, [this] { purgeStep(); });
+    m_refusal->hide();
+    setFixedSize(kPlainSize);
+    scheduleStep();
+}
+
+void TFormYxDeleteRecord::scheduleStep()
+{
+    m_stepShot = m_timers.singleShot(0, [this] {
+        m_stepShot = 0;
+        purgeStep();
+    });
 }
 
 void TFormYxDeleteRecord::purgeStep()
@@ -229,17 +310,40 @@ void TFormYxDeleteRecord::purgeStep()
     RememberedRow = m_purge->rememberedRow;
     m_panels[1]->setText(QStringLiteral("Deleted:") + QString::number(m_purge->deleted()));
     if (more) {
-        QTimer::singleShot(0, this, [this] { purgeStep(); });
+        scheduleStep();
         return;
     }
     m_purging = false;
     QApplication::restoreOverrideCursor();
     if (onPurged)
         onPurged();
-    if (!m_purge->skipped().isEmpty())
-        m_prompt.notice(QStringLiteral("Not purged, the monthly backup has not finished copying: ") +
-                        m_purge->skipped().join(QStringLiteral(", ")));
     finish();
+    if (!m_purge->skipped().isEmpty())
+        showRefusal(QStringLiteral("Not purged, the monthly backup has not finished copying: ") +
+                    m_purge->skipped().join(QStringLiteral(", ")) +
+                    QStringLiteral(". Run the backup now, then Apply again; a day is complete in the backup five "
+                                   "minutes after it ends."));
+}
+
+void TFormYxDeleteRecord::showRefusal(const QString &text)
+{
+    m_panels[2]->setText(m_purge && m_purge->purged().isEmpty() ? QStringLiteral("Status: Refused !")
+                                                                : QStringLiteral("Status: Partly refused !"));
+    m_refusalText->setText(text);
+    m_backupProgress->setText(m_backup && m_backup->running() ? QStringLiteral("Backup running ...") : QString());
+    m_runBackup->setVisible(m_backup != nullptr);
+    m_runBackup->setEnabled(m_backup && !m_backup->running());
+    setFixedSize(kRefusalSize);
+    m_refusal->show();
+}
+
+void TFormYxDeleteRecord::btRunBackupClick()
+{
+    if (!m_backup)
+        return;
+    m_runBackup->setEnabled(false);
+    m_backup->startAll(); // false: a run is going on; its progress shows
+    m_backupProgress->setText(QStringLiteral("Backup running ..."));
 }
 
 void TFormYxDeleteRecord::finish()
