@@ -7,6 +7,7 @@
 #include "app/AboutDialog.h"
 #include "app/CommandTable.h"
 #include "app/DragFrame.h"
+#include "app/WindowLayout.h"
 #include "common/Errors.h"
 #include "config/ui/DesignerEditors.h"
 #include "config/ui/EditorChoosers.h"
@@ -21,9 +22,11 @@
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,7 +118,9 @@ TMainForm::~TMainForm()
 {
     shutdown();
     // What uses the plant's services goes before them; they go in the
-    // reverse order of their making, the timers after them.
+    // reverse order of their making, the timers after them. Trend windows
+    // use the timers.
+    qDeleteAll(findChildren<TFormTrend *>(QString(), Qt::FindDirectChildrenOnly));
     delete m_playSoundForm;
     m_playSoundForm = nullptr;
     m_pictureSoundPlayer.reset();
@@ -192,12 +197,14 @@ void TMainForm::createMenus()
     QAction *fit = view->addAction(QStringLiteral("Fit"));
     fit->setObjectName(QStringLiteral("ViewFit"));
     connect(fit, &QAction::triggered, this, [this] {
+        m_autoFit = false;
         if (m_picture)
             m_picture->ZoomToFit();
     });
     QAction *actual = view->addAction(QStringLiteral("Actual size"));
     actual->setObjectName(QStringLiteral("ViewActualSize"));
     connect(actual, &QAction::triggered, this, [this] {
+        m_autoFit = false;
         if (m_picture)
             m_picture->SetZoom(1.0);
     });
@@ -205,6 +212,9 @@ void TMainForm::createMenus()
     m_menuOptions = menu("Options1", QStringLiteral("Options"));
     m_menuOptions->addAction(action("SetControlColor1"));
     m_menuOptions->menuAction()->setVisible(false);
+
+    // The docks and the picture's scale; filled when the docks exist.
+    m_menuView = menu("ViewMenu", QStringLiteral("View"));
 
     m_menuHelp = menu("Help1", QStringLiteral("Help"));
     m_menuHelp->addAction(action("HelpAboutCmd"));
@@ -241,7 +251,8 @@ void TMainForm::createToolBars()
 
     m_toolBarMainMenu = bar("ToolBarMainMenu");
     m_toolBarMainMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QMenu *m : {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuHelp}) {
+    for (QMenu *m :
+         {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuView, m_menuHelp}) {
         auto *b = new QToolButton(m_toolBarMainMenu);
         b->setObjectName(m->objectName() + QStringLiteral("Button"));
         b->setText(m->title());
@@ -378,10 +389,14 @@ void TMainForm::createFloatingPanels()
     layout->addWidget(tools);
     panel->adjustSize();
 
-    auto *list = new Draggable<QListWidget>(this);
+    // The message list has a dock of its own, beside the picture.
+    m_messageDock = new QDockWidget(QStringLiteral("Data box"), this);
+    m_messageDock->setObjectName(QStringLiteral("DockMessages"));
+    auto *list = new QListWidget(m_messageDock);
     m_listBoxMsg = list;
     list->setObjectName(QStringLiteral("ListBoxmsg"));
-    list->resize(520, 160);
+    m_messageDock->setWidget(list);
+    addDockWidget(Qt::RightDockWidgetArea, m_messageDock);
     QPalette red = list->palette();
     red.setColor(QPalette::Text, Qt::red);
     list->setPalette(red);
@@ -391,9 +406,9 @@ void TMainForm::createFloatingPanels()
     list->addAction(close);
     connect(close, &QAction::triggered, this, [this] {
         m_listClosedByOperator = true;
-        m_listBoxMsg->hide();
+        m_messageDock->hide();
     });
-    list->hide();
+    m_messageDock->hide();
 }
 
 void TMainForm::createStatusBar()
@@ -515,24 +530,135 @@ void TMainForm::createAlarms()
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
     updateAlarmPanel();
+    fillViewMenu();
+}
+
+// "View": a toggle for every dock, the bars, the picture's scale and a
+// trend; the shortcuts work while the main menu is hidden.
+void TMainForm::fillViewMenu()
+{
+    QAction *alarms = m_alarmDock->toggleViewAction();
+    alarms->setObjectName(QStringLiteral("ViewAlarms"));
+    m_menuView->addAction(alarms);
+    m_menuView->addAction(action("veiw_ListBox1"));
+    auto *goAlarms = new QAction(QStringLiteral("Go to alarm list"), this);
+    goAlarms->setObjectName(QStringLiteral("ViewGoToAlarms"));
+    goAlarms->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(goAlarms, &QAction::triggered, this, &TMainForm::showAlarmList);
+    m_menuView->addAction(goAlarms);
+    addAction(goAlarms);
+    m_menuView->addSeparator();
+    m_menuView->addAction(action("ShowMainMenu"));
+    m_menuView->addAction(action("ToolsGroupItem"));
+    m_menuView->addSeparator();
+    for (const char *name : {"ViewFit", "ViewActualSize"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            m_menuView->addAction(a);
+    auto *trend = new QAction(QStringLiteral("Trend..."), this);
+    trend->setObjectName(QStringLiteral("ViewTrend"));
+    trend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trend, &QAction::triggered, this, [this] { openTrend(false, true); });
+    m_menuView->addAction(trend);
+    addAction(trend);
+    if (QLabel *panel = statusPanel(StationStatus::kPanels)) {
+        panel->setToolTip(QStringLiteral("Open the alarm list (F9)"));
+        panel->installEventFilter(this);
+    }
+    m_scrollBox->viewport()->installEventFilter(this);
+}
+
+void TMainForm::showAlarmList()
+{
+    m_alarmDock->show();
+    m_alarmDock->raise();
+    if (auto *view = m_alarmDock->findChild<QAbstractItemView *>())
+        view->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TMainForm::restoreLayout()
+{
+    const std::optional<WindowLayout> l = ReadWindowLayout(m_programDir);
+    if (!l) {
+        // First start: the message list in its dock, the picture fitted
+        // while it is larger than the window.
+        m_messageDock->show();
+        m_autoFit = true;
+        fitPictureWhileLarger();
+        return;
+    }
+    if (!l->geometry.isEmpty())
+        restoreGeometry(l->geometry);
+    if (!l->state.isEmpty())
+        restoreState(l->state);
+    m_messageDock->setVisible(l->dataBox);
+    m_listClosedByOperator = !l->dataBox;
+    m_coolBar->setVisible(l->mainMenu);
+    action("ToolsSystemItem")->setChecked(l->systemBar);
+    action("ToolsMointorItem")->setChecked(l->monitorBar);
+    if (m_tree->isVisible() != l->pictureTree)
+        togglePictureTree();
+    m_autoFit = !l->zoom;
+    if (l->zoom)
+        m_picture->SetZoom(*l->zoom);
+    else
+        fitPictureWhileLarger();
+}
+
+void TMainForm::saveLayout()
+{
+    if (!m_shown)
+        return;
+    WindowLayout l;
+    l.geometry = saveGeometry();
+    l.state = saveState();
+    if (!m_autoFit && m_picture)
+        l.zoom = m_picture->Zoom();
+    l.dataBox = m_messageDock->isVisible();
+    l.mainMenu = m_coolBar->isVisible();
+    l.systemBar = action("ToolsSystemItem")->isChecked();
+    l.monitorBar = action("ToolsMointorItem")->isChecked();
+    l.pictureTree = m_tree->isVisible();
+    WriteWindowLayout(m_programDir, l);
+}
+
+void TMainForm::fitPictureWhileLarger()
+{
+    if (!m_autoFit || !m_picture)
+        return;
+    const QSize area = m_picture->Document().AreaSize();
+    const QSize view = m_scrollBox->maximumViewportSize();
+    if (area.isEmpty() || view.isEmpty())
+        return;
+    m_picture->SetZoom(
+        std::min(1.0, std::min(double(view.width()) / area.width(), double(view.height()) / area.height())));
 }
 
 // A trend window per use: the selected analog point, or the selected
-// unit's analog points (up to eight).
-void TMainForm::openTrend(bool wholeUnit)
+// unit's analog points (up to eight). From the keyboard (no pointer
+// selection): the selected analog point, else the plant's first; more pens
+// are added in the window.
+void TMainForm::openTrend(bool wholeUnit, bool fromKeyboard)
 {
     const TStationRec *st = m_plant->runtime->model().station();
     const PictureSelection &sel = m_pictureRuntime->Selection();
-    if (!st || sel.unit >= st->units.size())
+    if (!st || st->units.empty())
         return;
-    const TFtuRec &u = st->units[sel.unit];
     QList<TrendPen> pens;
     try {
-        if (wholeUnit) {
-            pens = TrendQuery::PensOfUnit(*m_plant->db, u.name);
-        } else if (sel.point < u.yc.size() && !u.yc[sel.point].name.isEmpty()) {
-            const QString point = u.yc[sel.point].name;
-            pens.append({u.name, point, TrendQuery::MeasureOf(*m_plant->db, u.name, point)});
+        if (sel.unit < st->units.size()) {
+            const TFtuRec &u = st->units[sel.unit];
+            if (wholeUnit) {
+                pens = TrendQuery::PensOfUnit(*m_plant->db, u.name);
+            } else if (sel.point < u.yc.size() && !u.yc[sel.point].name.isEmpty() &&
+                       u.yc[sel.point].kind.compare(QLatin1String("Yc"), Qt::CaseInsensitive) == 0) {
+                const QString point = u.yc[sel.point].name;
+                pens.append({u.name, point, TrendQuery::MeasureOf(*m_plant->db, u.name, point)});
+            }
+        }
+        if (pens.isEmpty() && fromKeyboard) {
+            const QList<TrendPen> all = TrendQuery::AnalogPoints(*m_plant->db);
+            if (!all.isEmpty())
+                pens.append(all.first());
         }
     } catch (const ScadaError &e) {
         reportError(e);
@@ -540,8 +666,10 @@ void TMainForm::openTrend(bool wholeUnit)
     }
     if (pens.isEmpty())
         return;
-    auto *w = new TFormTrend(*m_plant->db, m_clock, pens, this);
+    auto *w = new TFormTrend(*m_plant->db, *m_timers, m_clock, pens, this);
+    w->setAnalogPoints(TrendQuery::AnalogPoints(*m_plant->db));
     w->show();
+    w->activateWindow();
 }
 
 void TMainForm::updateAlarmPanel()
@@ -736,10 +864,11 @@ void TMainForm::connectCommands()
     });
     connect(action("veiw_ListBox1"), &QAction::toggled, this, [this](bool on) {
         m_listClosedByOperator = !on;
-        m_listBoxMsg->setVisible(on);
+        m_messageDock->setVisible(on);
     });
-    // The check mark follows the list, also when its pop-up hides it.
-    m_listBoxMsg->installEventFilter(this);
+    // The check mark follows the list, also when its pop-up or its dock's
+    // close button hides it.
+    m_messageDock->installEventFilter(this);
 }
 
 bool TMainForm::event(QEvent *e)
@@ -756,10 +885,19 @@ bool TMainForm::event(QEvent *e)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_listBoxMsg && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) {
+    if (watched == m_messageDock && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) {
         QSignalBlocker block(action("veiw_ListBox1"));
         action("veiw_ListBox1")->setChecked(e->type() == QEvent::Show);
+        if (e->type() == QEvent::Hide && !m_closing && !m_messageDock->isVisible() && m_shown)
+            m_listClosedByOperator = true;
     }
+    // The picture stays whole while the window or the docks change, until
+    // the operator chooses a scale.
+    if (watched == m_scrollBox->viewport() && e->type() == QEvent::Resize)
+        fitPictureWhileLarger();
+    // A click on the alarm count opens the alarm list.
+    if (watched == statusPanel(StationStatus::kPanels) && e->type() == QEvent::MouseButtonRelease)
+        showAlarmList();
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -775,11 +913,11 @@ void TMainForm::showMessageLine(const QString &line)
     // Coloured by meaning: to on, to off, errors.
     m_listBoxMsg->item(0)->setForeground(StationStatus::ColourOf(StationStatus::KindOf(line)));
     // A new line opens the list unless the operator has closed it.
-    if (!m_listBoxMsg->isVisible() && !m_listClosedByOperator) {
-        m_listBoxMsg->show();
-        m_listBoxMsg->raise();
+    if (!m_messageDock->isVisible() && !m_listClosedByOperator) {
+        m_messageDock->show();
+        m_messageDock->raise();
     }
-    action("veiw_ListBox1")->setChecked(m_listBoxMsg->isVisible());
+    action("veiw_ListBox1")->setChecked(m_messageDock->isVisible());
 }
 
 void TMainForm::toggleToolBarArea()
@@ -845,8 +983,10 @@ void TMainForm::runShowingSteps()
     // 6. Analog history.
     m_timers->start(QStringLiteral("Timer2"));
     togglePictureTree();
-    // 9. The floating panel and the message list lie on the window itself.
+    // 9. The floating panel lies on the window itself; the docks, the zoom
+    //    and the bars come back as the plant's operator left them.
     placeFloatingPanels();
+    restoreLayout();
     setStatusText(5, clockText(m_clock.now()));
 }
 
@@ -855,16 +995,14 @@ void TMainForm::placeFloatingPanels()
     const QPoint origin = m_scrollBox->mapTo(this, QPoint(0, 0));
     m_panel2->move(origin + QPoint(m_scrollBox->width() - m_panel2->width() - 24, 8));
     m_panel2->raise();
-    m_listBoxMsg->move(origin + QPoint(16, qMax(8, m_scrollBox->height() - m_listBoxMsg->height() - 16)));
-    m_listBoxMsg->raise();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
     if (m_shown) {
-        // Keep the floating panels inside the window.
-        for (QWidget *w : {m_panel2, static_cast<QWidget *>(m_listBoxMsg)}) {
+        // Keep the floating panel inside the window.
+        for (QWidget *w : {m_panel2}) {
             QPoint p = w->pos();
             p.setX(qBound(0, p.x(), qMax(0, width() - w->width())));
             p.setY(qBound(0, p.y(), qMax(0, height() - w->height())));
@@ -917,6 +1055,7 @@ void TMainForm::shutdown()
     //       "ATH0\r" on every station).
     // 3. No picture refresh from here on; the live objects go.
     // 5.-6. Supervision stops and the port closes, errors ignored.
+    saveLayout();
     m_closing = true;
     try {
         if (m_plant->runtime)
