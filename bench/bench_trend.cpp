@@ -6,16 +6,26 @@
 // BM_TrendPanStep: a one-hour view moved on by a tenth of its width, read
 // again; target below 50 ms.
 //
+// BM_TrendOpenOffLoop: the same month read by the trend window's reader on
+// its worker thread while the event loop runs a 5 ms tick, as the poll
+// would: the time until the buckets arrive (about BM_TrendOpen) and the
+// longest wait of a tick ("loop_wait_ms"); target: the loop never waits
+// more than 50 ms.
+//
 // The month is built once per process in a temporary folder.
 
 #include "history/Trend.h"
+#include "history/TrendReader.h"
 #include "platform/Prompt.h"
 #include "store/Database.h"
 #include "store/StoreSetup.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -92,6 +102,29 @@ void BM_TrendPanStep(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TrendPanStep)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_TrendOpenOffLoop(benchmark::State &state)
+{
+    Month &m = month();
+    TrendReader reader(m.db->programDir());
+    qint64 worstWait = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] { worstWait = std::max(worstWait, sinceTick.restart() - 5); });
+        auto c = QObject::connect(&reader, &TrendReader::done, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        tick.start();
+        reader.read(
+            {{kPen}, QDateTime(kFirst, QTime(0, 0)), QDateTime(kFirst.addDays(kDays - 1), QTime(23, 59, 59)), 1500});
+        loop.exec();
+        QObject::disconnect(c);
+    }
+    state.counters["loop_wait_ms"] = double(worstWait);
+}
+BENCHMARK(BM_TrendOpenOffLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

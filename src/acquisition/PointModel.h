@@ -79,6 +79,9 @@ struct TFtuRec {
     QString phone;    // max 20
     QString password; // max 10
     bool switchHeld = false;
+    // false after a load until the recorder has set the points' previous
+    // states from the last recorded events (at the unit's first reply).
+    bool previousFromHistory = false;
 
     // Channels of the unit: 20 for size 1, 10 for every other size value.
     int channels() const { return size == 1 ? 20 : 10; }

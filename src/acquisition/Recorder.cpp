@@ -1,5 +1,6 @@
 #include "acquisition/Recorder.h"
 
+#include "acquisition/RecordedStates.h"
 #include "acquisition/StationRuntime.h"
 #include "common/Errors.h"
 #include "platform/AlarmSound.h"
@@ -244,8 +245,10 @@ void Recorder::RecordDigitalChanges(int station, int unit, const QString &eventT
     TStationRec *st = m_rt.model().station();
     if (!st || station != 0 || unit < 0 || unit >= int(st->units.size()))
         return;
-    beginReply();
     TFtuRec &u = st->units[size_t(unit)];
+    if (!u.previousFromHistory)
+        PreviousFromHistory(*st);
+    beginReply();
     const int n = u.channels();
     const QTime time = parseTime(eventTime);
     const QString dayText = m_replyDay.toString(kDateFormat);
@@ -266,6 +269,28 @@ void Recorder::RecordDigitalChanges(int station, int unit, const QString &eventT
     }
     if (last >= 0)
         alarm(station, unit, last);
+}
+
+void Recorder::PreviousFromHistory(TStationRec &st)
+{
+    // Every unit still to compare at once: one reading of the daily tables.
+    std::vector<TFtuRec *> units;
+    for (TFtuRec &u : st.units)
+        if (!u.previousFromHistory)
+            units.push_back(&u);
+    if (units.empty())
+        return;
+    QHash<QString, bool> recorded;
+    try {
+        recorded = LastRecordedStates(m_db, m_daily, units.front()->stationName, {units.begin(), units.end()});
+    } catch (const ScadaError &e) {
+        addLine(QStringLiteral("Last recorded states not read: ") + e.message());
+    }
+    for (TFtuRec *u : units) {
+        for (TYxRec &p : u->yx)
+            p.previous = recorded.value(RecordedStateKey(u->name, p.name), false);
+        u->previousFromHistory = true;
+    }
 }
 
 void Recorder::alarm(int /*station*/, int unit, int point)

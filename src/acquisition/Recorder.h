@@ -18,8 +18,11 @@
 // number + 1) and then counted on in memory; which daily tables exist is
 // remembered per day.
 // The recorder attaches itself to the runtime's hooks. Previous digital
-// states and last recorded analog values live in the point model, so every
-// load of the model starts them afresh (false and 0).
+// states and last recorded analog values live in the point model. After a
+// load, the first reply of a unit compares its inputs with the states the
+// daily tables last recorded (an input with no event compares with off); a
+// reload keeps them for units that stay as they were. Last recorded analog
+// values start afresh (0).
 
 #include "store/StoreSetup.h"
 
@@ -41,6 +44,7 @@ class Clock;
 class Database;
 class Prompt;
 class StationRuntime;
+struct TStationRec;
 class TimerService;
 class Transaction;
 class VideoCaptureLink;
@@ -82,6 +86,9 @@ public:
     // was accepted. Opens the reply's transaction, which the following
     // RecordAnalogHistory commits.
     void RecordDigitalChanges(int station, int unit, const QString &eventTime);
+    // Sets the previous states of the station's units not yet compared
+    // since the load from their last recorded events.
+    void PreviousFromHistory(TStationRec &st);
     // Appends one event record to today's YX table (only while a station is loaded).
     void RecordEvent(int station, int unit, const QString &changeText, const QTime &eventTime, int point);
     void NotifyEventInstruments(int station, int unit, int point);

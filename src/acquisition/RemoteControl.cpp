@@ -218,9 +218,23 @@ bool RemoteControl::iIoCompKnobPositionChangeFinished(int reference, double posi
     return false;
 }
 
+QString RemoteControl::KnobQuestion(int reference, double position)
+{
+    // The question as it always read, then what it is about: the unit,
+    // the block behind the knob and the value it gets.
+    QString text = QStringLiteral("Are you sure ?");
+    select(reference);
+    if (const TFtuRec *u = selectedUnit()) {
+        const TBlockRec *b = selectedBlock();
+        text += QLatin1Char('\n') + u->name + QStringLiteral(", block %1: set to ").arg(m_sel.item + 1) +
+                QString::number(position, 'f', KnobDecimals(b ? b->type : 0));
+    }
+    return text;
+}
+
 bool RemoteControl::ApplyKnobValue(int reference, double position)
 {
-    if (!m_prompt.yesNo(QStringLiteral("Are you sure ?")))
+    if (!m_prompt.yesNo(KnobQuestion(reference, position)))
         return false;
     m_rt.holdPolling();
     emit knobDisplayHidden();

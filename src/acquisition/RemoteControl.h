@@ -126,6 +126,9 @@ public:
     // Knob released. False when the write was not started: the knob goes back
     // to knobDownPosition(), the display is hidden and polling resumes.
     bool iIoCompKnobPositionChangeFinished(int reference, double position);
+    // "Are you sure ?" and, on a second line, the unit, the knob's block and
+    // the new value ("Intake, block 2: set to 1234").
+    QString KnobQuestion(int reference, double position);
     bool ApplyKnobValue(int reference, double position);
     void ReadBlockParam();
     void HandleParamReply(const Frame &f);

@@ -5,6 +5,7 @@
 #include "app/AboutDialog.h"
 #include "app/CommandTable.h"
 #include "app/DragFrame.h"
+#include "app/WindowLayout.h"
 #include "common/Errors.h"
 #include "history/ExceptionLog.h"
 #include "history/Trend.h"
@@ -16,9 +17,11 @@
 #include "users/UserRights.h"
 #include "users/ui/UserCommands.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,7 +115,9 @@ TMainForm::~TMainForm()
 {
     shutdown();
     // What uses the plant's services goes before them; they go in the
-    // reverse order of their making, the timers after them.
+    // reverse order of their making, the timers after them. Trend windows
+    // use the timers.
+    qDeleteAll(findChildren<TFormTrend *>(QString(), Qt::FindDirectChildrenOnly));
     delete m_playSoundForm;
     m_playSoundForm = nullptr;
     m_pictureSoundPlayer.reset();
@@ -207,24 +212,35 @@ void TMainForm::createAlarms()
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
     updateAlarmPanel();
+    fillViewMenu();
 }
 
 // A trend window per use: the selected analog point, or the selected
-// unit's analog points (up to eight).
-void TMainForm::openTrend(bool wholeUnit)
+// unit's analog points (up to eight). From the keyboard (no pointer
+// selection): the selected analog point, else the plant's first; more pens
+// are added in the window.
+void TMainForm::openTrend(bool wholeUnit, bool fromKeyboard)
 {
     const TStationRec *st = m_plant->runtime->model().station();
     const PictureSelection &sel = m_pictureRuntime->Selection();
-    if (!st || sel.unit >= st->units.size())
+    if (!st || st->units.empty())
         return;
-    const TFtuRec &u = st->units[sel.unit];
     QList<TrendPen> pens;
     try {
-        if (wholeUnit) {
-            pens = TrendQuery::PensOfUnit(*m_plant->db, u.name);
-        } else if (sel.point < u.yc.size() && !u.yc[sel.point].name.isEmpty()) {
-            const QString point = u.yc[sel.point].name;
-            pens.append({u.name, point, TrendQuery::MeasureOf(*m_plant->db, u.name, point)});
+        if (sel.unit < st->units.size()) {
+            const TFtuRec &u = st->units[sel.unit];
+            if (wholeUnit) {
+                pens = TrendQuery::PensOfUnit(*m_plant->db, u.name);
+            } else if (sel.point < u.yc.size() && !u.yc[sel.point].name.isEmpty() &&
+                       u.yc[sel.point].kind.compare(QLatin1String("Yc"), Qt::CaseInsensitive) == 0) {
+                const QString point = u.yc[sel.point].name;
+                pens.append({u.name, point, TrendQuery::MeasureOf(*m_plant->db, u.name, point)});
+            }
+        }
+        if (pens.isEmpty() && fromKeyboard) {
+            const QList<TrendPen> all = TrendQuery::AnalogPoints(*m_plant->db);
+            if (!all.isEmpty())
+                pens.append(all.first());
         }
     } catch (const ScadaError &e) {
         reportError(e);
@@ -232,8 +248,10 @@ void TMainForm::openTrend(bool wholeUnit)
     }
     if (pens.isEmpty())
         return;
-    auto *w = new TFormTrend(*m_plant->db, m_clock, pens, this);
+    auto *w = new TFormTrend(*m_plant->db, *m_timers, m_clock, pens, this);
+    w->setAnalogPoints(TrendQuery::AnalogPoints(*m_plant->db));
     w->show();
+    w->activateWindow();
 }
 
 void TMainForm::updateAlarmPanel()
@@ -364,10 +382,10 @@ void TMainForm::connectCommands()
     });
     connect(action("veiw_ListBox1"), &QAction::toggled, this, [this](bool on) {
         m_listClosedByOperator = !on;
-        m_listBoxMsg->setVisible(on);
-    });
-    // The check mark follows the list, also when its pop-up hides it.
-    m_listBoxMsg->installEventFilter(this);
+        m_messageDock->setVisible(on);
+    // The check mark follows the list, also when its pop-up or its dock's
+    // close button hides it.
+    m_messageDock->installEventFilter(this);
 }
 
 bool TMainForm::event(QEvent *e)
@@ -384,10 +402,19 @@ bool TMainForm::event(QEvent *e)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_listBoxMsg && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) {
+    if (watched == m_messageDock && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) {
         QSignalBlocker block(action("veiw_ListBox1"));
         action("veiw_ListBox1")->setChecked(e->type() == QEvent::Show);
+        if (e->type() == QEvent::Hide && !m_closing && !m_messageDock->isVisible() && m_shown)
+            m_listClosedByOperator = true;
     }
+    // The picture stays whole while the window or the docks change, until
+    // the operator chooses a scale.
+    if (watched == m_scrollBox->viewport() && e->type() == QEvent::Resize)
+        fitPictureWhileLarger();
+    // A click on the alarm count opens the alarm list.
+    if (watched == statusPanel(StationStatus::kPanels) && e->type() == QEvent::MouseButtonRelease)
+        showAlarmList();
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -403,11 +430,11 @@ void TMainForm::showMessageLine(const QString &line)
     // Coloured by meaning: to on, to off, errors.
     m_listBoxMsg->item(0)->setForeground(StationStatus::ColourOf(StationStatus::KindOf(line)));
     // A new line opens the list unless the operator has closed it.
-    if (!m_listBoxMsg->isVisible() && !m_listClosedByOperator) {
-        m_listBoxMsg->show();
-        m_listBoxMsg->raise();
+    if (!m_messageDock->isVisible() && !m_listClosedByOperator) {
+        m_messageDock->show();
+        m_messageDock->raise();
     }
-    action("veiw_ListBox1")->setChecked(m_listBoxMsg->isVisible());
+    action("veiw_ListBox1")->setChecked(m_messageDock->isVisible());
 }
 
 void TMainForm::toggleToolBarArea()
@@ -475,6 +502,7 @@ void TMainForm::runShowingSteps()
     togglePictureTree();
     // 9. The floating panel and the message list lie on the window itself.
     placeFloatingPanels();
+    restoreLayout();
     setStatusText(5, clockText(m_clock.now()));
 }
 
@@ -483,8 +511,6 @@ void TMainForm::placeFloatingPanels()
     const QPoint origin = m_scrollBox->mapTo(this, QPoint(0, 0));
     m_panel2->move(origin + QPoint(m_scrollBox->width() - m_panel2->width() - 24, 8));
     m_panel2->raise();
-    m_listBoxMsg->move(origin + QPoint(16, qMax(8, m_scrollBox->height() - m_listBoxMsg->height() - 16)));
-    m_listBoxMsg->raise();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *e)
@@ -492,7 +518,7 @@ void TMainForm::resizeEvent(QResizeEvent *e)
     QMainWindow::resizeEvent(e);
     if (m_shown) {
         // Keep the floating panels inside the window.
-        for (QWidget *w : {m_panel2, static_cast<QWidget *>(m_listBoxMsg)}) {
+        for (QWidget *w : {m_panel2}) {
             QPoint p = w->pos();
             p.setX(qBound(0, p.x(), qMax(0, width() - w->width())));
             p.setY(qBound(0, p.y(), qMax(0, height() - w->height())));
@@ -545,6 +571,7 @@ void TMainForm::shutdown()
     //       "ATH0\r" on every station).
     // 3. No picture refresh from here on; the live objects go.
     // 5.-6. Supervision stops and the port closes, errors ignored.
+    saveLayout();
     m_closing = true;
     try {
         if (m_plant->runtime)

@@ -135,7 +135,7 @@ private:
     void createConfigWindows();
     void connectRecording();
     void createAlarms();
-    void openTrend(bool wholeUnit);
+    void openTrend(bool wholeUnit, bool fromKeyboard = false);
     void updateAlarmPanel();
     void reportError(const std::exception &e);
     // A box about records not written that does not hold the poll.
@@ -179,6 +179,7 @@ private:
     QMenu *m_menuReport = nullptr;
     QMenu *m_menuTools = nullptr;
     QMenu *m_menuOptions = nullptr;
+    QMenu *m_menuView = nullptr;
     QMenu *m_menuHelp = nullptr;
 
     QWidget *m_coolBar = nullptr;
@@ -210,6 +211,15 @@ private:
     QList<QLabel *> m_panels;
     std::unique_ptr<AlarmList> m_alarms;
     QDockWidget *m_alarmDock = nullptr;
+    QDockWidget *m_messageDock = nullptr;
+    // The picture is fitted to the window while it is larger, until the
+    // operator chooses a scale (first start, or no scale kept).
+    bool m_autoFit = false;
+    void fillViewMenu();
+    void showAlarmList();
+    void restoreLayout();
+    void saveLayout();
+    void fitPictureWhileLarger();
 };
 
 } // namespace scada

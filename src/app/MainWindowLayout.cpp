@@ -5,7 +5,11 @@
 #include "app/DragFrame.h"
 #include "app/MainWindow.h"
 
+#include "app/WindowLayout.h"
+
 #include <QHBoxLayout>
+#include <QAbstractItemView>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,12 +80,14 @@ void TMainForm::createMenus()
     QAction *fit = view->addAction(QStringLiteral("Fit"));
     fit->setObjectName(QStringLiteral("ViewFit"));
     connect(fit, &QAction::triggered, this, [this] {
+        m_autoFit = false;
         if (m_picture)
             m_picture->ZoomToFit();
     });
     QAction *actual = view->addAction(QStringLiteral("Actual size"));
     actual->setObjectName(QStringLiteral("ViewActualSize"));
     connect(actual, &QAction::triggered, this, [this] {
+        m_autoFit = false;
         if (m_picture)
             m_picture->SetZoom(1.0);
     });
@@ -89,6 +95,9 @@ void TMainForm::createMenus()
     m_menuOptions = menu("Options1", QStringLiteral("Options"));
     m_menuOptions->addAction(action("SetControlColor1"));
     m_menuOptions->menuAction()->setVisible(false);
+
+    // The docks and the picture's scale; filled when the docks exist.
+    m_menuView = menu("ViewMenu", QStringLiteral("View"));
 
     m_menuHelp = menu("Help1", QStringLiteral("Help"));
     m_menuHelp->addAction(action("HelpAboutCmd"));
@@ -125,7 +134,7 @@ void TMainForm::createToolBars()
 
     m_toolBarMainMenu = bar("ToolBarMainMenu");
     m_toolBarMainMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QMenu *m : {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuHelp}) {
+    for (QMenu *m : {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuView, m_menuHelp}) {
         auto *b = new QToolButton(m_toolBarMainMenu);
         b->setObjectName(m->objectName() + QStringLiteral("Button"));
         b->setText(m->title());
@@ -262,10 +271,14 @@ void TMainForm::createFloatingPanels()
     layout->addWidget(tools);
     panel->adjustSize();
 
-    auto *list = new Draggable<QListWidget>(this);
+    // The message list has a dock of its own, beside the picture.
+    m_messageDock = new QDockWidget(QStringLiteral("Data box"), this);
+    m_messageDock->setObjectName(QStringLiteral("DockMessages"));
+    auto *list = new QListWidget(m_messageDock);
     m_listBoxMsg = list;
     list->setObjectName(QStringLiteral("ListBoxmsg"));
-    list->resize(520, 160);
+    m_messageDock->setWidget(list);
+    addDockWidget(Qt::RightDockWidgetArea, m_messageDock);
     QPalette red = list->palette();
     red.setColor(QPalette::Text, Qt::red);
     list->setPalette(red);
@@ -275,9 +288,9 @@ void TMainForm::createFloatingPanels()
     list->addAction(close);
     connect(close, &QAction::triggered, this, [this] {
         m_listClosedByOperator = true;
-        m_listBoxMsg->hide();
+        m_messageDock->hide();
     });
-    list->hide();
+    m_messageDock->hide();
 }
 
 void TMainForm::createStatusBar()
@@ -306,6 +319,106 @@ void TMainForm::createStatusBar()
     alarms->setMinimumWidth(170);
     bar->addPermanentWidget(alarms);
     m_panels << alarms;
+}
+
+// "View": a toggle for every dock, the bars, the picture's scale and a
+// trend; the shortcuts work while the main menu is hidden.
+void TMainForm::fillViewMenu()
+{
+    QAction *alarms = m_alarmDock->toggleViewAction();
+    alarms->setObjectName(QStringLiteral("ViewAlarms"));
+    m_menuView->addAction(alarms);
+    m_menuView->addAction(action("veiw_ListBox1"));
+    auto *goAlarms = new QAction(QStringLiteral("Go to alarm list"), this);
+    goAlarms->setObjectName(QStringLiteral("ViewGoToAlarms"));
+    goAlarms->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(goAlarms, &QAction::triggered, this, &TMainForm::showAlarmList);
+    m_menuView->addAction(goAlarms);
+    addAction(goAlarms);
+    m_menuView->addSeparator();
+    m_menuView->addAction(action("ShowMainMenu"));
+    m_menuView->addAction(action("ToolsGroupItem"));
+    m_menuView->addSeparator();
+    for (const char *name : {"ViewFit", "ViewActualSize"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            m_menuView->addAction(a);
+    auto *trend = new QAction(QStringLiteral("Trend..."), this);
+    trend->setObjectName(QStringLiteral("ViewTrend"));
+    trend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trend, &QAction::triggered, this, [this] { openTrend(false, true); });
+    m_menuView->addAction(trend);
+    addAction(trend);
+    if (QLabel *panel = statusPanel(StationStatus::kPanels)) {
+        panel->setToolTip(QStringLiteral("Open the alarm list (F9)"));
+        panel->installEventFilter(this);
+    }
+    m_scrollBox->viewport()->installEventFilter(this);
+}
+
+void TMainForm::showAlarmList()
+{
+    m_alarmDock->show();
+    m_alarmDock->raise();
+    if (auto *view = m_alarmDock->findChild<QAbstractItemView *>())
+        view->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TMainForm::restoreLayout()
+{
+    const std::optional<WindowLayout> l = ReadWindowLayout(m_programDir);
+    if (!l) {
+        // First start: the message list in its dock, the picture fitted
+        // while it is larger than the window.
+        m_messageDock->show();
+        m_autoFit = true;
+        fitPictureWhileLarger();
+        return;
+    }
+    if (!l->geometry.isEmpty())
+        restoreGeometry(l->geometry);
+    if (!l->state.isEmpty())
+        restoreState(l->state);
+    m_messageDock->setVisible(l->dataBox);
+    m_listClosedByOperator = !l->dataBox;
+    m_coolBar->setVisible(l->mainMenu);
+    action("ToolsSystemItem")->setChecked(l->systemBar);
+    action("ToolsMointorItem")->setChecked(l->monitorBar);
+    if (m_tree->isVisible() != l->pictureTree)
+        togglePictureTree();
+    m_autoFit = !l->zoom;
+    if (l->zoom)
+        m_picture->SetZoom(*l->zoom);
+    else
+        fitPictureWhileLarger();
+}
+
+void TMainForm::saveLayout()
+{
+    if (!m_shown)
+        return;
+    WindowLayout l;
+    l.geometry = saveGeometry();
+    l.state = saveState();
+    if (!m_autoFit && m_picture)
+        l.zoom = m_picture->Zoom();
+    l.dataBox = m_messageDock->isVisible();
+    l.mainMenu = m_coolBar->isVisible();
+    l.systemBar = action("ToolsSystemItem")->isChecked();
+    l.monitorBar = action("ToolsMointorItem")->isChecked();
+    l.pictureTree = m_tree->isVisible();
+    WriteWindowLayout(m_programDir, l);
+}
+
+void TMainForm::fitPictureWhileLarger()
+{
+    if (!m_autoFit || !m_picture)
+        return;
+    const QSize area = m_picture->Document().AreaSize();
+    const QSize view = m_scrollBox->maximumViewportSize();
+    if (area.isEmpty() || view.isEmpty())
+        return;
+    m_picture->SetZoom(
+        std::min(1.0, std::min(double(view.width()) / area.width(), double(view.height()) / area.height())));
 }
 
 } // namespace scada

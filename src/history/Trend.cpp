@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace scada {
@@ -208,6 +209,47 @@ QList<TrendPen> TrendQuery::PensOfUnit(Database &db, const QString &unit)
         pens.append({unit, name, r.value(QStringLiteral("Unit")).toString().trimmed()});
     }
     return pens;
+}
+
+QList<TrendPen> TrendQuery::AnalogPoints(Database &db)
+{
+    QList<TrendPen> pens;
+    if (!db.hasTable(QStringLiteral("YcTable")))
+        return pens;
+    for (const QVariantMap &r : db.rows(QStringLiteral("YcTable"))) {
+        const QString name = r.value(QStringLiteral("Point")).toString();
+        if (!name.trimmed().isEmpty())
+            pens.append({r.value(QStringLiteral("FtuName")).toString(), name,
+                         r.value(QStringLiteral("Unit")).toString().trimmed()});
+    }
+    return pens;
+}
+
+qint64 TrendQuery::ExpectedIntervalMs(Database &db)
+{
+    if (!db.hasTable(QStringLiteral("MainTable")))
+        return kDefaultIntervalMs;
+    const auto rows = db.rows(QStringLiteral("MainTable"));
+    const int seconds = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("SaveTime")).toInt();
+    return seconds > 0 ? qint64(seconds) * 1000 : kDefaultIntervalMs;
+}
+
+std::optional<double> TrendQuery::ValueAt(const QList<TrendBucket> &series, qint64 t, qint64 bucketMs, qint64 gapMs)
+{
+    // the last bucket starting at or before t
+    auto it = std::upper_bound(series.cbegin(), series.cend(), t,
+                               [](qint64 at, const TrendBucket &b) { return at < b.startMs; });
+    if (it == series.cbegin())
+        return std::nullopt;
+    const TrendBucket &b = *(it - 1);
+    if (t < b.startMs + bucketMs)
+        return b.last;
+    // between two buckets: held unless the time between them is a gap; after
+    // the last one: held for the expected interval
+    const bool gap = it != series.cend() ? IsGap(b, *it, std::max(gapMs, bucketMs)) : t - b.lastMs > gapMs;
+    if (gap)
+        return std::nullopt;
+    return b.last;
 }
 
 QString TrendQuery::ToCsv(const QList<TrendPen> &pens, const QList<QList<TrendBucket>> &series)

@@ -204,6 +204,30 @@ bool Database::open()
     return true;
 }
 
+bool Database::openReadOnly()
+{
+    if (isOpen())
+        return true;
+    QSqlDatabase db = connection();
+    if (!db.isValid() || !QFileInfo(filePath()).isFile()) {
+        m_lastError = db.isValid() ? filePath() + QStringLiteral(" is missing")
+                                   : QStringLiteral("The SQLite driver is not available");
+        return false;
+    }
+    db.setDatabaseName(filePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+    QSqlQuery q(db);
+    if (!db.open() || !(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next())) {
+        m_lastError = db.isOpen() ? q.lastError().text() : db.lastError().text();
+        q = QSqlQuery();
+        db.close();
+        return false;
+    }
+    m_lastError.clear();
+    schemaChanged();
+    return true;
+}
+
 bool Database::isOpen() const
 {
     return connection().isOpen();

@@ -33,6 +33,7 @@ public:
 
     // <programDir>/Table (no trailing separator).
     QString directory() const { return m_dir; }
+    QString programDir() const { return m_programDir; }
     // <programDir>/Table/DuvUrovuDe.sqlite
     QString filePath() const;
     QString connectionName() const { return m_connection; }
@@ -42,6 +43,9 @@ public:
     // in WAL mode with synchronous=FULL. false when the file cannot be used;
     // lastError() tells why.
     bool open();
+    // Opens the existing file for reading only (another thread's connection:
+    // no journal or sync settings are changed). false when it cannot.
+    bool openReadOnly();
     bool isOpen() const;
     void close();
     QString lastError() const { return m_lastError; }

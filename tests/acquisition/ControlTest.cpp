@@ -275,7 +275,8 @@ TEST_F(Control, KnobWriteReadsModifiesAndWritesTheRecord)
 
     prompt.queue(PromptAnswer::Yes);
     ASSERT_TRUE(ctl->iIoCompKnobPositionChangeFinished(EncodeReference(0, 0, 1), 123456));
-    EXPECT_EQ(prompt.lastText(), "Are you sure ?");
+    // the question as it was, then the point and the new value
+    EXPECT_EQ(prompt.lastText(), "Are you sure ?\nPump, block 2: set to 123456");
     EXPECT_EQ(rt->mode(), StationRuntime::ModeParamWrite);
     EXPECT_EQ(rt->model().blocks[0][1].parameter, 123456);
     // The counter's record is read at its stored position 2: 2 * 20 + 32 = 72.
@@ -362,7 +363,7 @@ TEST_F(Control, UnansweredParameterReadGivesUpAndStrayRecordsAreNotWritten)
     sched.advance(30000);
     EXPECT_EQ(count(read), 12);
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
-    EXPECT_TRUE(prompt.texts() == QStringList{"Are you sure ?"}) << "no message";
+    EXPECT_TRUE(prompt.texts() == QStringList{"Are you sure ?\nPump, block 1: set to 1.00"}) << "no message";
 
     // A record of another block arriving while polling is not written back.
     port.writes.clear();

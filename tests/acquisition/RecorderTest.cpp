@@ -346,14 +346,41 @@ TEST_F(Recording, ATakenIndexIsNotReusedAndNoRecordIsRefused)
     EXPECT_EQ(rows.back()["Point"].toString(), "Breaker3");
 }
 
-TEST_F(Recording, ALoadStartsPreviousStatesAndRecordedValuesAfresh)
+TEST_F(Recording, AfterALoadTheFirstReplyComparesWithTheLastRecordedStates)
 {
+    // Recorded before the start: Breaker0 on (two days ago), Breaker1 on then
+    // off, Breaker4 on, and another station's Breaker2 on.
+    const QDate before = today().addDays(-2), yesterday = today().addDays(-1);
+    auto event = [&](const QDate &day, const QString &station, const QString &unit, const QString &point, bool on) {
+        ASSERT_TRUE(rec->dailyTables().EnsureDailyTable(1, day));
+        const QString table = DailyTableName(1, day);
+        db->insert(table, {{"Index", db->maxIndex(table) + 1},
+                           {"Station", station},
+                           {"FtuName", unit},
+                           {"Point", point},
+                           {"StateChange", Recorder::ChangeText(on)}});
+    };
+    event(before, "Works", "Pump", "Breaker0", true);
+    event(before, "Works", "Pump", "Breaker1", false);
+    event(yesterday, "Works", "Pump", "Breaker1", true);
+    event(yesterday, "Works", "Pump", "Breaker1", false);
+    event(yesterday, "Works", "Pump", "Breaker4", true);
+    event(yesterday, "Other", "Pump", "Breaker2", true);
+
     install();
-    deliver(reply(1, 0x01, 0, 0, {5}));
+    deliver(reply(1, 0x07, 0, 0, {5})); // Breaker0..2 on, Breaker4 off
+    QStringList recorded;
+    for (const QVariantMap &r : events(today()))
+        recorded << r["Point"].toString() + " " + r["StateChange"].toString();
+    EXPECT_EQ(recorded, QStringList({"Breaker1 from Off to On", "Breaker2 from Off to On", "Breaker4 from On to Off"}));
+
+    // A start again with the same states records no event; analog values
+    // are history and recorded again.
     install();
-    deliver(reply(1, 0x01, 0, 0, {5}));
-    EXPECT_EQ(events(today()).size(), 2);
+    deliver(reply(1, 0x07, 0, 0, {5}));
+    EXPECT_EQ(events(today()).size(), 3);
     EXPECT_EQ(analog(today()).size(), 2);
+    EXPECT_EQ(rt->messages().size(), 0); // the load cleared the list, nothing new since
 }
 
 TEST_F(Recording, AMissingTemplateRecordsNothingAndAsksToEnd)
@@ -444,8 +471,12 @@ TEST_F(Recording, AnEventLineIsAddedAtTheTopUpTo1000LinesThenTheListIsCleared)
         int held;
         int after;
         int clears;
+        uint8_t b5;
+        const char *line;
     };
-    for (const Case &c : {Case{1000, 1001, 0}, Case{1001, 1, 1}}) {
+    // (The second start compares with the first one's record: Breaker0 goes off.)
+    for (const Case &c :
+         {Case{1000, 1001, 0, 0x01, "Breaker0  from Off to On"}, Case{1001, 1, 1, 0x00, "Breaker0  from On to Off"}}) {
         SCOPED_TRACE(c.held);
         install();
         for (int i = 0; i < c.held; ++i)
@@ -453,11 +484,11 @@ TEST_F(Recording, AnEventLineIsAddedAtTheTopUpTo1000LinesThenTheListIsCleared)
         ASSERT_EQ(rt->messages().size(), c.held);
         int clears = 0;
         auto conn = QObject::connect(rt.get(), &StationRuntime::messagesCleared, [&] { ++clears; });
-        deliver(reply(1, 0x01));
+        deliver(reply(1, c.b5));
         QObject::disconnect(conn);
         EXPECT_EQ(rt->messages().size(), c.after);
         EXPECT_EQ(clears, c.clears);
-        EXPECT_TRUE(rt->messages().front().endsWith("Breaker0  from Off to On"));
+        EXPECT_TRUE(rt->messages().front().endsWith(c.line));
     }
 }
 

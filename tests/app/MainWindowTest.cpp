@@ -82,7 +82,8 @@ TEST_F(FormFixture, StartsWithHiddenBarsAndShowMainMenuBringsTheMenuButtons)
     ASSERT_TRUE(coolBar && tree);
     EXPECT_FALSE(coolBar->isVisible());
     EXPECT_FALSE(tree->isVisible());
-    EXPECT_FALSE(form->findChild<QWidget *>("ListBoxmsg")->isVisible());
+    // the message list has its dock beside the picture from the first start
+    EXPECT_TRUE(form->findChild<QWidget *>("ListBoxmsg")->isVisible());
     EXPECT_FALSE(form->findChild<QWidget *>("Memocomm")->isVisible());
     EXPECT_EQ(form->findChild<QWidget *>("Panel1")->maximumWidth(), 2);
     EXPECT_EQ(form->runMode(), 1);
@@ -93,7 +94,7 @@ TEST_F(FormFixture, StartsWithHiddenBarsAndShowMainMenuBringsTheMenuButtons)
     for (auto *b : form->findChild<QWidget *>("ToolBarMainMenu")->findChildren<QToolButton *>())
         if (b->menu() && !b->text().isEmpty())
             buttons << b->text();
-    EXPECT_EQ(buttons, QStringList({"System", "Monitor", "User", "Query", "Report", "Tools", "Help"}));
+    EXPECT_EQ(buttons, QStringList({"System", "Monitor", "User", "Query", "Report", "Tools", "View", "Help"}));
 
     act("ShowTreeView")->trigger();
     EXPECT_TRUE(tree->isVisible());

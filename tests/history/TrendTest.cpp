@@ -71,3 +71,26 @@ TEST_P(Trend, BucketsReduceSamplesAcrossDaysAndSkipOtherPointsAndMissingDays)
 
 INSTANTIATE_TEST_SUITE_P(Tables, Trend, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "Indexed" : "Bare"; });
+
+TEST(TrendGaps, ValueAtHoldsTheLastValueUpToTheExpectedInterval)
+{
+    auto bucket = [](qint64 start, qint64 last, double value) {
+        TrendBucket b;
+        b.startMs = start;
+        b.lastMs = last;
+        b.last = value;
+        b.count = 1;
+        return b;
+    };
+    const QList<TrendBucket> series = {bucket(0, 50, 1), bucket(100, 150, 2), bucket(1000, 1000, 3)};
+    const struct {
+        qint64 t;
+        std::optional<double> value;
+    } cases[] = {{-1, std::nullopt},  {50, 1}, {99, 1}, {120, 2}, {199, 2}, {450, std::nullopt}, {1000, 3}, {1300, 3},
+                 {1301, std::nullopt}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TrendQuery::ValueAt(series, c.t, 100, 300), c.value) << c.t;
+    EXPECT_FALSE(TrendQuery::IsGap(series[0], series[1], 300));
+    EXPECT_TRUE(TrendQuery::IsGap(series[1], series[2], 300));
+    EXPECT_EQ(TrendQuery::ValueAt({}, 0, 100, 300), std::nullopt);
+}

@@ -460,7 +460,7 @@ TEST(LiveMenus, HotSpotWithoutTargetSwallowsTheClick)
     EXPECT_EQ(t.edit.text(), "Main.pic");
 }
 
-TEST(LiveHints, OneHintPerSecondWithTheObjectsText)
+TEST(LiveHints, TheHintFollowsThePointerAndStaysWhileItRestsOnTheObject)
 {
     Live t;
     PictureDocument doc;
@@ -470,32 +470,36 @@ TEST(LiveHints, OneHintPerSecondWithTheObjectsText)
     Add<TfrHotView>(doc, gtHot, 200, 0, 50, 50)->TargetPicture = "Pumps.pic";
     Add<TfrYmView>(doc, gtYm, 300, 0, 50, 50, 1, 1);
     t.load(doc);
-    t.rt->model().stations[0].units[0].yc[1].value = 3.14159;
-    t.rt->model().stations[0].units[0].ym[0].value = 7;
+    TFtuRec &unit = t.rt->model().stations[0].units[0];
+    unit.yc[1].value = 3.14159;
+    unit.yc[1].unitText = "m ";
+    unit.ym[0].value = 7;
+    unit.yx[2].state = true;
 
     t.live->PaintBox1MouseMove({10, 10});
-    t.live->PaintBox1MouseMove({110, 10});
-    t.live->PaintBox1MouseMove({210, 10});
     QLabel *hint = t.live->HintWindow();
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->property("HintText").toString(), QString("Intake\r\rLevel1   3.14"));
+    EXPECT_EQ(hint->property("HintText").toString(), QString("Intake\r\rLevel1   3.14 m"));
     EXPECT_EQ(hint->size(), QSize(120, 50));
     EXPECT_EQ(hint->palette().color(QPalette::Window), QColor(0xD7, 0xFD, 0xB5));
     EXPECT_EQ(t.live->Selection().point, 1);
-    EXPECT_EQ(t.picture->PaintBox1()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(t.sched.isActive("Timer3"));
 
+    // Resting on the object: the hint stays and follows the value.
+    t.sched.advance(5000);
+    ASSERT_NE(t.live->HintWindow(), nullptr);
+    unit.yc[1].value = 4.5;
     t.sched.advance(1000);
-    EXPECT_EQ(t.live->HintWindow(), nullptr);
-    EXPECT_FALSE(t.live->HintShowing());
-    EXPECT_FALSE(t.sched.isActive("Timer3"));
+    ASSERT_NE(t.live->HintWindow(), nullptr);
+    EXPECT_EQ(t.live->HintWindow()->property("HintText").toString(), QString("Intake\r\rLevel1   4.50 m"));
 
+    // Each object's own hint as the pointer moves on; off every object, none.
     const struct {
         QPoint at;
         QString text;
         QSize size;
     } cases[] = {
-        {{110, 10}, "Intake\r\rPump2", {80, 50}},
+        {{110, 10}, "Intake\r\rPump2\rOn", {80, 66}},
         {{210, 10}, "Pumps.pic", {72, 20}},
         {{310, 10}, "Intake\r\rEnergy          7.00", {120, 50}},
     };
@@ -504,8 +508,30 @@ TEST(LiveHints, OneHintPerSecondWithTheObjectsText)
         ASSERT_NE(t.live->HintWindow(), nullptr) << c.text.toStdString();
         EXPECT_EQ(t.live->HintWindow()->property("HintText").toString(), c.text);
         EXPECT_EQ(t.live->HintWindow()->size(), c.size);
-        t.sched.advance(1000);
     }
+    EXPECT_EQ(t.picture->PaintBox1()->cursor().shape(), Qt::ArrowCursor);
+    t.live->PaintBox1MouseMove({390, 150});
+    EXPECT_EQ(t.live->HintWindow(), nullptr);
+    EXPECT_FALSE(t.live->HintShowing());
+    EXPECT_FALSE(t.sched.isActive("Timer3"));
+
+    // Leaving the surface takes the hint away too.
+    t.live->PaintBox1MouseMove({110, 10});
+    ASSERT_NE(t.live->HintWindow(), nullptr);
+    EXPECT_EQ(t.live->HintWindow()->property("HintText").toString(), QString("Intake\r\rPump2\rOn"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(t.picture->PaintBox1(), &leave);
+    EXPECT_EQ(t.live->HintWindow(), nullptr);
+}
+
+TEST(LiveHints, AgeTexts)
+{
+    const struct {
+        qint64 seconds;
+        const char *text;
+    } cases[] = {{-3, "0 s"}, {59, "59 s"}, {65, "1 min 05 s"}, {7260, "2 h 01 min"}, {183600, "2 d 3 h"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(AgeText(c.seconds), QString(c.text)) << c.seconds;
 }
 
 TEST(LiveHints, HintStandsClearOfTheCursorAndTakesNoInput)
@@ -681,18 +707,36 @@ TEST(Instruments, KnobFollowsTheMouseAndReportsTheEnd)
     EXPECT_EQ(finished.size(), 1);
 }
 
-// A unit that stops answering shows its error colour and says since when in
-// its hints, until it answers again.
-TEST(LiveRefresh, SilentUnitShowsItsErrorColourUntilItAnswers)
+// The values of a unit that stops answering are marked "comm lost" (the
+// unit symbol keeps its colour, which means a fault input) and their hints
+// say since when and how old they are, until the unit answers again.
+TEST(LiveRefresh, SilentUnitValuesAreMarkedCommLostUntilItAnswers)
 {
     Live t;
+    t.window.resize(400, 200);
     PictureDocument doc;
+    doc.BackColor = 0xFFFFFF;
     Add<TfrFtuView>(doc, gtFtu, 300, 0, 40, 40, 1);
     Add<TfrYxView>(doc, gtYx, 200, 0, 20, 20, 1, 3);
+    Add<TfrYxView>(doc, gtYx, 200, 100, 20, 20, 2, 3); // the other unit answers
+    instrument(doc, 2, 0, 0, 1, 1);                    // gauge
     t.load(doc);
     t.feed(reply(0x00, 0x00));
     auto &ftu = static_cast<TfrFtuView &>(t.obj(0));
     ASSERT_EQ(ftu.UnitState, 1);
+    // Pixels inside an object's frame that differ from the unit's look
+    // while it answered.
+    const QImage answering = t.picture->PaintBox1()->grab().toImage();
+    auto hatched = [&](const QRect &r) {
+        const QImage shot = t.picture->PaintBox1()->grab().toImage();
+        int changed = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                changed += shot.pixel(x, y) != answering.pixel(x, y);
+        return changed;
+    };
+    EXPECT_EQ(hatched(QRect(202, 2, 16, 16)), 0);
+    EXPECT_FALSE(t.ctl(3).CommLost());
 
     const TFtuRec &unit = t.rt->model().stations[0].units[0];
     t.port.failOpen = false;
@@ -700,12 +744,22 @@ TEST(LiveRefresh, SilentUnitShowsItsErrorColourUntilItAnswers)
     for (int i = 0; i < 600 && !unit.silentSince.isValid(); ++i)
         t.sched.advance(100);
     ASSERT_TRUE(unit.silentSince.isValid());
-    EXPECT_EQ(ftu.UnitState, 2);
+    EXPECT_EQ(ftu.UnitState, 1);
+    EXPECT_GT(hatched(QRect(202, 2, 16, 16)), 20);
+    EXPECT_GT(hatched(QRect(302, 2, 36, 36)), 50);
+    EXPECT_EQ(hatched(QRect(202, 102, 16, 16)), 0);
+    EXPECT_TRUE(t.ctl(3).CommLost());
+    t.rt->ClosePort();
+    t.sched.advance(125000);
     const QString since = "no reply since " + unit.silentSince.time().toString("hh:mm:ss");
-    EXPECT_TRUE(t.live->HintFor(ftu).text.endsWith(since)) << t.live->HintFor(ftu).text.toStdString();
-    EXPECT_TRUE(t.live->HintFor(t.obj(1)).text.endsWith(since));
+    for (int i : {0, 1}) {
+        const QString text = t.live->HintFor(t.obj(i)).text;
+        EXPECT_TRUE(text.contains(since)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("value age 2 min 05 s")) << text.toStdString();
+    }
 
     t.feed(reply(0x00, 0x00));
-    EXPECT_EQ(ftu.UnitState, 1);
+    EXPECT_EQ(hatched(QRect(202, 2, 16, 16)), 0);
+    EXPECT_FALSE(t.ctl(3).CommLost());
     EXPECT_FALSE(t.live->HintFor(ftu).text.contains("no reply"));
 }

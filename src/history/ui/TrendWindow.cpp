@@ -1,19 +1,22 @@
 #include "history/ui/TrendWindow.h"
 
 #include "common/Errors.h"
+#include "history/TrendReader.h"
 #include "platform/TimerService.h"
+#include "store/Database.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -25,6 +28,7 @@ namespace {
 constexpr int kAxisWidth = 56;
 constexpr int kTimeAxisHeight = 22;
 constexpr int kTailMs = 5000;
+constexpr qint64 kMinute = 60 * 1000;
 constexpr qint64 kMinSpanMs = 60 * 1000;
 constexpr qint64 kMaxSpanMs = 366LL * 24 * 3600 * 1000;
 } // namespace
@@ -35,6 +39,7 @@ TrendPlot::TrendPlot(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TrendPlot"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 200);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -50,13 +55,35 @@ QColor TrendPlot::PenColour(int pen)
 }
 
 void TrendPlot::setData(const QList<TrendPen> &pens, const QList<QList<TrendBucket>> &series, qint64 fromMs,
-                        qint64 toMs)
+                        qint64 toMs, qint64 gapMs)
 {
     m_pens = pens;
     m_series = series;
     m_from = fromMs;
     m_to = qMax(fromMs + 1, toMs);
+    m_gapMs = gapMs;
     update();
+    if (m_cursor)
+        emit cursorPlaced(readOutAt(*m_cursor));
+}
+
+qint64 TrendPlot::bucketMs() const
+{
+    return qMax<qint64>(1, (m_to - m_from) / columns());
+}
+
+int TrendPlot::xAt(qint64 t) const
+{
+    const QRect r = plotRect();
+    return r.left() + int(std::lround(double(t - m_from) / double(m_to - m_from) * r.width()));
+}
+
+void TrendPlot::setCursorTime(std::optional<qint64> t)
+{
+    m_cursor = t;
+    update();
+    if (t)
+        emit cursorPlaced(readOutAt(*t));
 }
 
 QRect TrendPlot::plotRect() const
@@ -78,16 +105,18 @@ qint64 TrendPlot::timeAt(int x) const
 
 QString TrendPlot::readOut(int x) const
 {
-    const qint64 t = timeAt(x);
+    return readOutAt(timeAt(x));
+}
+
+QString TrendPlot::readOutAt(qint64 t) const
+{
     QString text = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     for (int p = 0; p < m_series.size() && p < m_pens.size(); ++p) {
-        // the bucket holding t, else the latest before it
-        const TrendBucket *found = nullptr;
-        for (const TrendBucket &b : m_series[p])
-            if (b.startMs <= t)
-                found = &b;
-        text += QStringLiteral("   %1=%2")
-                    .arg(m_pens[p].point, found ? QString::number(found->last, 'f', 2) : QStringLiteral("-"));
+        const std::optional<double> v = TrendQuery::ValueAt(m_series[p], t, bucketMs(), m_gapMs);
+        QString value = v ? QString::number(*v, 'f', 2) : QStringLiteral("no data");
+        if (v && !m_pens[p].measure.isEmpty())
+            value += QLatin1Char(' ') + m_pens[p].measure;
+        text += QStringLiteral("   %1=%2").arg(m_pens[p].point, value);
     }
     return text;
 }
@@ -170,17 +199,49 @@ void TrendPlot::paintEvent(QPaintEvent *)
         const double vspan = sc.second - sc.first;
         auto yOf = [&](double v) { return r.bottom() - int(std::lround((v - sc.first) / vspan * r.height())); };
         auto xOf = [&](qint64 t) { return r.left() + int(std::lround(double(t - m_from) / span * r.width())); };
+        // a gap in the record: no line across it, a light band over it
+        const QColor band(0, 0, 0, 22);
+        auto gapBand = [&](qint64 a, qint64 b) {
+            const int x0 = xOf(a), x1 = xOf(b);
+            if (x1 > x0)
+                p.fillRect(QRect(x0 + 1, r.top(), x1 - x0 - 1, r.height()), band);
+        };
         p.setPen(QPen(PenColour(i), 1));
         QPoint prev;
-        bool have = false;
+        const TrendBucket *before = nullptr;
         for (const TrendBucket &b : m_series[i]) {
             const int x = xOf(b.startMs);
             p.drawLine(x, yOf(b.min), x, yOf(b.max));
             const QPoint pt(x, yOf(b.last));
-            if (have)
+            if (before && TrendQuery::IsGap(*before, b, std::max(m_gapMs, bucketMs())))
+                gapBand(before->lastMs, b.startMs);
+            else if (before)
                 p.drawLine(prev, pt);
             prev = pt;
-            have = true;
+            before = &b;
+        }
+        // nothing recorded at the start or at the end of the range
+        const qint64 first = m_series[i].isEmpty() ? m_to : m_series[i].first().startMs;
+        const qint64 last = m_series[i].isEmpty() ? m_from : m_series[i].last().lastMs;
+        if (first - m_from > m_gapMs)
+            gapBand(m_from, first);
+        if (m_to - last > m_gapMs)
+            gapBand(last, m_to);
+    }
+    // the cursor and each pen's value on it
+    if (m_cursor && *m_cursor >= m_from && *m_cursor <= m_to) {
+        const int x = xAt(*m_cursor);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawLine(x, r.top(), x, r.bottom());
+        for (int i = 0; i < m_series.size() && i < m_pens.size(); ++i) {
+            const std::optional<double> v = TrendQuery::ValueAt(m_series[i], *m_cursor, bucketMs(), m_gapMs);
+            if (!v)
+                continue;
+            const auto sc = scale.value(m_pens[i].measure);
+            const double vspan = sc.second - sc.first;
+            const int y = r.bottom() - int(std::lround((*v - sc.first) / vspan * r.height()));
+            p.setPen(QPen(PenColour(i), 2));
+            p.drawEllipse(QPoint(x, y), 3, 3);
         }
     }
 }
@@ -194,8 +255,11 @@ void TrendPlot::wheelEvent(QWheelEvent *e)
 
 void TrendPlot::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton)
+    setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::LeftButton) {
         m_dragX = int(e->position().x());
+        m_dragged = false;
+    }
 }
 
 void TrendPlot::mouseMoveEvent(QMouseEvent *e)
@@ -205,26 +269,55 @@ void TrendPlot::mouseMoveEvent(QMouseEvent *e)
     if (m_dragX >= 0 && x != m_dragX) {
         const qint64 by = timeAt(m_dragX) - timeAt(x);
         m_dragX = x;
+        m_dragged = true;
         emit panRequested(by);
     }
 }
 
-void TrendPlot::mouseReleaseEvent(QMouseEvent *)
+void TrendPlot::mouseReleaseEvent(QMouseEvent *e)
 {
+    // a click without a drag places the cursor
+    if (e->button() == Qt::LeftButton && m_dragX >= 0 && !m_dragged)
+        setCursorTime(timeAt(int(e->position().x())));
     m_dragX = -1;
+}
+
+void TrendPlot::keyPressEvent(QKeyEvent *e)
+{
+    // The arrow keys move the cursor a column (a tenth with Shift); Escape
+    // takes it away.
+    const QRect r = plotRect();
+    const int step = e->modifiers() & Qt::ShiftModifier ? qMax(1, r.width() / 10) : 1;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int x = m_cursor ? xAt(*m_cursor) : r.center().x();
+        const int to = qBound(r.left(), x + (e->key() == Qt::Key_Left ? -step : step), r.right());
+        setCursorTime(m_cursor ? timeAt(to) : timeAt(x));
+        break;
+    }
+    case Qt::Key_Escape:
+        setCursorTime(std::nullopt);
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+    }
 }
 
 // ---- TFormTrend ---------------------------------------------------------------
 
-TFormTrend::TFormTrend(Database &db, Clock &clock, QList<TrendPen> pens, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_db(db), m_clock(clock), m_pens(pens.mid(0, TrendQuery::kMaxPens))
+TFormTrend::TFormTrend(Database &db, TimerService &timers, Clock &clock, QList<TrendPen> pens, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_db(db), m_timers(timers), m_clock(clock), m_pens(pens.mid(0, TrendQuery::kMaxPens))
 {
     setObjectName(QStringLiteral("FormTrend"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QStringList names;
-    for (const TrendPen &p : std::as_const(m_pens))
-        names << p.unit + QLatin1Char('/') + p.point;
-    setWindowTitle(QStringLiteral("Trend - ") + names.join(QStringLiteral(", ")));
+    updateTitle();
+    try {
+        m_gapMs = TrendQuery::ExpectedIntervalMs(db);
+    } catch (const ScadaError &) {
+        // the default interval
+    }
+    m_reader = new TrendReader(db.programDir(), this);
 
     m_plot = new TrendPlot(this);
     m_fromEdit = new QDateTimeEdit(this);
@@ -246,6 +339,7 @@ TFormTrend::TFormTrend(Database &db, Clock &clock, QList<TrendPen> pens, QWidget
     csv->setObjectName(QStringLiteral("TrendCsv"));
     m_readOut = new QLabel(this);
     m_readOut->setObjectName(QStringLiteral("TrendReadOut"));
+    m_readOut->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("TrendError"));
     m_error->setStyleSheet(QStringLiteral("color: red"));
@@ -260,16 +354,53 @@ TFormTrend::TFormTrend(Database &db, Clock &clock, QList<TrendPen> pens, QWidget
     bar->addStretch(1);
     bar->addWidget(png);
     bar->addWidget(csv);
+
+    // Preset ranges ending now, "Back to live", and a pen for any analog point.
+    auto *presets = new QHBoxLayout;
+    const struct {
+        const char *name;
+        const char *caption;
+        qint64 span;
+    } ranges[] = {{"TrendRange15m", "15 min", 15 * kMinute},
+                  {"TrendRange1h", "1 h", 60 * kMinute},
+                  {"TrendRange8h", "8 h", 8 * 60 * kMinute},
+                  {"TrendRange24h", "24 h", 24 * 60 * kMinute},
+                  {"TrendRange7d", "7 days", 7 * 24 * 60 * kMinute}};
+    for (const auto &range : ranges) {
+        auto *b = new QPushButton(QString::fromLatin1(range.caption), this);
+        b->setObjectName(QString::fromLatin1(range.name));
+        const qint64 span = range.span;
+        connect(b, &QPushButton::clicked, this, [this, span] { showLast(span); });
+        presets->addWidget(b);
+    }
+    auto *backToLive = new QPushButton(QStringLiteral("Back to live"), this);
+    backToLive->setObjectName(QStringLiteral("TrendBackToLive"));
+    backToLive->setShortcut(QKeySequence(Qt::Key_End));
+    backToLive->setToolTip(QStringLiteral("The end follows the current time again (End)"));
+    connect(backToLive, &QPushButton::clicked, this, &TFormTrend::BackToLive);
+    presets->addWidget(backToLive);
+    presets->addStretch(1);
+    m_pointChoice = new QComboBox(this);
+    m_pointChoice->setObjectName(QStringLiteral("TrendPointChoice"));
+    m_pointChoice->setMinimumContentsLength(24);
+    presets->addWidget(m_pointChoice);
+    auto *add = new QPushButton(QStringLiteral("Add pen"), this);
+    add->setObjectName(QStringLiteral("TrendAddPen"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        const int i = m_pointChoice->currentIndex();
+        if (i >= 0 && i < m_points.size())
+            addPen(m_points[i]);
+    });
+    presets->addWidget(add);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(presets);
     layout->addWidget(m_plot, 1);
     layout->addWidget(m_readOut);
     layout->addWidget(m_error);
-    resize(900, 480);
+    resize(900, 520);
 
-    m_tail = new QTimer(this);
-    m_tail->setInterval(kTailMs);
-    connect(m_tail, &QTimer::timeout, this, &TFormTrend::Reload);
     connect(show, &QPushButton::clicked, this, [this] {
         m_live = m_liveBox->isChecked();
         setRange(m_fromEdit->dateTime(), m_live ? m_clock.now() : m_toEdit->dateTime());
@@ -288,12 +419,56 @@ TFormTrend::TFormTrend(Database &db, Clock &clock, QList<TrendPen> pens, QWidget
     });
     connect(m_plot, &TrendPlot::zoomRequested, this, &TFormTrend::zoom);
     connect(m_plot, &TrendPlot::panRequested, this, &TFormTrend::pan);
-    connect(m_plot, &TrendPlot::cursorMoved, m_readOut, &QLabel::setText);
+    // The read-out follows the pointer, and rests on the cursor once placed.
+    connect(m_plot, &TrendPlot::cursorMoved, this, [this](const QString &text) {
+        if (!m_plot->cursor())
+            m_readOut->setText(text);
+    });
+    connect(m_plot, &TrendPlot::cursorPlaced, m_readOut, &QLabel::setText);
+    connect(m_reader, &TrendReader::done, this,
+            [this](const TrendReader::Request &r, const QList<QList<TrendBucket>> &series, const QString &error) {
+                if (!error.isEmpty()) {
+                    // shown in the window; nothing stops for it
+                    m_error->setText(error);
+                } else if (r.pens.size() == m_pens.size()) {
+                    m_error->clear();
+                    m_series = series;
+                    m_plot->setData(m_pens, m_series, r.from.toMSecsSinceEpoch(), r.to.toMSecsSinceEpoch(), m_gapMs);
+                }
+                if (!m_reader->busy())
+                    emit loaded();
+            });
 
     const QDateTime now = m_clock.now();
     m_live = true;
     setRange(now.addSecs(-3600), now);
-    m_tail->start();
+    m_tailId = m_timers.singleShot(kTailMs, [this] { tail(); });
+}
+
+TFormTrend::~TFormTrend()
+{
+    m_timers.cancelSingleShot(m_tailId);
+}
+
+void TFormTrend::tail()
+{
+    m_tailId = m_timers.singleShot(kTailMs, [this] { tail(); });
+    // a read still under way is not asked again
+    if (m_live && !m_reader->busy())
+        Reload();
+}
+
+void TFormTrend::updateTitle()
+{
+    QStringList names;
+    for (const TrendPen &p : std::as_const(m_pens))
+        names << p.unit + QLatin1Char('/') + p.point;
+    setWindowTitle(QStringLiteral("Trend - ") + names.join(QStringLiteral(", ")));
+}
+
+bool TFormTrend::reading() const
+{
+    return m_reader->busy();
 }
 
 void TFormTrend::showRange()
@@ -315,6 +490,18 @@ void TFormTrend::setRange(const QDateTime &from, const QDateTime &to)
     Reload();
 }
 
+void TFormTrend::showLast(qint64 spanMs)
+{
+    const QDateTime now = m_clock.now();
+    m_live = true;
+    setRange(now.addMSecs(-spanMs), now);
+}
+
+void TFormTrend::BackToLive()
+{
+    showLast(m_from.msecsTo(m_to));
+}
+
 void TFormTrend::Reload()
 {
     if (m_live) {
@@ -324,18 +511,31 @@ void TFormTrend::Reload()
         m_from = m_to.addMSecs(-span);
     }
     showRange();
-    m_error->clear();
-    QList<QList<TrendBucket>> series;
-    try {
-        for (const TrendPen &p : std::as_const(m_pens))
-            series.append(TrendQuery::Read(m_db, p, m_from, m_to, m_plot->columns()));
-    } catch (const ScadaError &e) {
-        // shown in the window; nothing stops for it
-        m_error->setText(e.message());
-        return;
+    m_reader->read({m_pens, m_from, m_to, m_plot->columns()});
+}
+
+void TFormTrend::setAnalogPoints(const QList<TrendPen> &points)
+{
+    m_points = points;
+    m_pointChoice->clear();
+    for (const TrendPen &p : points)
+        m_pointChoice->addItem(p.unit + QLatin1Char('/') + p.point +
+                               (p.measure.isEmpty() ? QString() : QStringLiteral(" (") + p.measure + QLatin1Char(')')));
+}
+
+bool TFormTrend::addPen(const TrendPen &pen)
+{
+    if (m_pens.size() >= TrendQuery::kMaxPens) {
+        m_error->setText(QStringLiteral("A trend shows at most %1 pens").arg(TrendQuery::kMaxPens));
+        return false;
     }
-    m_series = series;
-    m_plot->setData(m_pens, m_series, m_from.toMSecsSinceEpoch(), m_to.toMSecsSinceEpoch());
+    for (const TrendPen &p : std::as_const(m_pens))
+        if (p.unit == pen.unit && p.point == pen.point)
+            return false;
+    m_pens.append(pen);
+    updateTitle();
+    Reload();
+    return true;
 }
 
 void TFormTrend::zoom(qint64 atMs, double factor)

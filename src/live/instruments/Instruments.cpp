@@ -123,6 +123,26 @@ void TiInstrument::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     Draw(p, rect());
+    if (m_commLost)
+        PaintCommLost(p, rect());
+}
+
+void TiInstrument::setCommLost(bool lost)
+{
+    if (m_commLost == lost)
+        return;
+    m_commLost = lost;
+    update();
+}
+
+void PaintCommLost(QPainter &p, const QRect &r)
+{
+    p.save();
+    p.setBrush(QBrush(QColor(96, 96, 96, 170), Qt::DiagCrossPattern));
+    QPen frame(QColor(96, 96, 96), 1, Qt::DashLine);
+    p.setPen(frame);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.restore();
 }
 
 void TiInstrument::mousePressEvent(QMouseEvent *e)

@@ -82,6 +82,10 @@ public:
     const InstrumentSettings &Current() const { return m_s; }
     // Paints the control into r of any painter.
     void Draw(QPainter &p, const QRect &r) const { DrawInstrument(p, m_s, r); }
+    // The unit behind the control does not answer: its value is the last
+    // one received, and the control is painted with the "comm lost" marking.
+    void setCommLost(bool lost);
+    bool CommLost() const { return m_commLost; }
 
 signals:
     void clicked();
@@ -101,7 +105,13 @@ protected:
 
 private:
     InstrumentSettings m_s;
+    bool m_commLost = false;
 };
+
+// The marking of a value whose unit does not answer ("comm lost"): a grey
+// cross hatch over the object and a dashed grey frame, the same on the
+// picture and on the controls.
+void PaintCommLost(QPainter &p, const QRect &r);
 
 // Kind 0: a rocker that shows on (Active) or off. A click only reports
 // itself: the rocker follows its point through the refresh.

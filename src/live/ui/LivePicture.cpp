@@ -1,5 +1,7 @@
 #include "live/ui/LivePicture.h"
 
+#include "live/instruments/Instruments.h"
+
 #include "live/ui/LiveControls.h"
 #include "pictures/PictureSound.h"
 #include "platform/Prompt.h"
@@ -71,6 +73,12 @@ void PictureSurface::mouseMoveEvent(QMouseEvent *e)
 {
     emit moved(m_picture->ToPicture(e->position().toPoint()));
     QWidget::mouseMoveEvent(e);
+}
+
+void PictureSurface::leaveEvent(QEvent *e)
+{
+    emit left();
+    QWidget::leaveEvent(e);
 }
 
 void PictureSurface::wheelEvent(QWheelEvent *e)
@@ -395,6 +403,33 @@ void LivePicture::RepaintChanged(const QRegion &area, const QRegion &controls)
     m_surface->update(scaled);
 }
 
+const TFtuRec *BoundUnit(const PointModel *pm, const TfrView &o)
+{
+    if (!pm)
+        return nullptr;
+    const int s = int(o.BindStation) - 1, u = int(o.BindUnit) - 1;
+    if (s < 0 || s >= pm->stationCount || size_t(s) >= pm->stations.size())
+        return nullptr;
+    const auto &units = pm->stations[size_t(s)].units;
+    if (u < 0 || size_t(u) >= units.size())
+        return nullptr;
+    return &units[size_t(u)];
+}
+
+bool ShowsUnitValue(const TfrView &o)
+{
+    switch (o.TypeCode) {
+    case gtYx:
+    case gtYm:
+    case gtFtu:
+        return true;
+    case gtMemo:
+        return static_cast<const TfrMemoView &>(o).LampMode == 1;
+    default:
+        return false;
+    }
+}
+
 void LivePicture::PaintPicture(QPainter &p, const QRegion &exposed)
 {
     // Only changed objects to repaint: as they paint within their frames
@@ -422,6 +457,18 @@ void LivePicture::PaintPicture(QPainter &p, const QRegion &exposed)
                 Qt::QueuedConnection);
         },
         changesOnly);
+    // Values of units that do not answer are marked over their objects.
+    for (const auto &obj : m_doc.Objects) {
+        const TfrView *o = obj.get();
+        if (!o || !ShowsUnitValue(*o))
+            continue;
+        const TFtuRec *u = BoundUnit(m_env.points, *o);
+        if (!u || !u->silentSince.isValid())
+            continue;
+        const QRect r = o->ClipRect(false);
+        if (exposed.intersects(r))
+            PaintCommLost(p, r);
+    }
 }
 
 void LivePicture::RefreshGifControls()

@@ -65,6 +65,13 @@ void PaintObjects(QPainter &p, const ObjectList &objects, const QRegion &exposed
 // runs on beyond the frame (text: that text instead of its first line).
 QRect ChangeRect(const TfrView &o, const QString *text = nullptr);
 
+// The unit an object is bound to in the model (nullptr when none).
+const TFtuRec *BoundUnit(const PointModel *points, const TfrView &o);
+// Objects that show a unit's values or states: digital lamps, analog
+// values, pulse counts and unit symbols. While their unit does not answer
+// they carry the "comm lost" marking (PaintCommLost).
+bool ShowsUnitValue(const TfrView &o);
+
 // The open dialog of the "..." button and of the tree's "Append" and
 // "Insert": pictures (*.pic) starting in startDir; empty when cancelled.
 QString ChoosePictureFile(QWidget *parent, const QString &startDir);
@@ -77,11 +84,14 @@ public:
 signals:
     void pressed(const QPoint &pos, Qt::MouseButton button);
     void moved(const QPoint &pos);
+    // The pointer left the surface.
+    void left();
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
 private:

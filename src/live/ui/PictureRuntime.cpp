@@ -113,6 +113,7 @@ void PictureRuntime::attach(LivePicture &picture)
     PictureSurface *surface = picture.PaintBox1();
     surface->setMouseTracking(true);
     connect(surface, &PictureSurface::moved, this, &PictureRuntime::PaintBox1MouseMove);
+    connect(surface, &PictureSurface::left, this, &PictureRuntime::HideHint);
     connect(surface, &PictureSurface::pressed, this, &PictureRuntime::PaintBox1MouseDown);
     connect(&picture, &LivePicture::pictureLoaded, this, &PictureRuntime::pictureLoaded);
 }
@@ -136,6 +137,8 @@ void PictureRuntime::setBlockProgram(BlockProgram *program)
 void PictureRuntime::pictureLoaded()
 {
     m_controls.clear();
+    m_lost.clear();
+    HideHint();
     m_indexStale = true;
     if (!m_picture)
         return;
@@ -166,16 +169,7 @@ QList<TiInstrument *> PictureRuntime::Controls() const
 
 const TFtuRec *PictureRuntime::unitOf(const TfrView &o) const
 {
-    const PointModel *pm = m_env.points;
-    if (!pm)
-        return nullptr;
-    const int s = int(o.BindStation) - 1, u = int(o.BindUnit) - 1;
-    if (s < 0 || s >= pm->stationCount || size_t(s) >= pm->stations.size())
-        return nullptr;
-    const auto &units = pm->stations[size_t(s)].units;
-    if (u < 0 || size_t(u) >= units.size())
-        return nullptr;
-    return &units[size_t(u)];
+    return BoundUnit(m_env.points, o);
 }
 
 bool PictureRuntime::validBinding(const TfrView &o) const
@@ -558,8 +552,9 @@ bool PictureRuntime::refreshObject(size_t i, TfrView &o, const TFtuRec &u)
         if (u.mark < 1)
             return false;
         auto &f = static_cast<TfrFtuView &>(o);
-        // A unit that stopped answering shows its error colour too.
-        const int state = u.yx[11].state || u.silentSince.isValid() ? 2 : 1;
+        // A unit that stopped answering keeps its colour and is marked
+        // "comm lost" like its values.
+        const int state = u.yx[11].state ? 2 : 1;
         const bool changed = f.UnitState != state;
         f.UnitState = state;
         return changed;
@@ -619,7 +614,15 @@ void PictureRuntime::RefreshPicture(int unit)
         // a pulse object's text runs on beyond its frame: the old text's
         // extent is repainted as well
         const QString before = o->TypeCode == gtYm ? o->Lines.value(0) : QString();
-        if (!refreshObject(i, *o, *u)) {
+        const bool lost = u->silentSince.isValid();
+        if (m_lost.size() < objects.size())
+            m_lost.resize(objects.size(), 0);
+        const bool lostChanged = m_lost[i] != char(lost);
+        m_lost[i] = char(lost);
+        if (o->TypeCode == gtIoComp)
+            if (TiInstrument *w = Control(int(i)))
+                w->setCommLost(lost);
+        if (!refreshObject(i, *o, *u) && !(lostChanged && ShowsUnitValue(*o))) {
             // a control repaints itself when it changes, and the picture
             // beneath it with it
             if (o->TypeCode == gtIoComp)
@@ -696,13 +699,17 @@ PictureRuntime::Hint PictureRuntime::HintFor(const TfrView &o) const
             {
                 const TYcRec &yc = u->yc[checked(p, kAnalogSlots)];
                 h.text = u->name + CR + CR + yc.name + f72(yc.value);
+                if (!yc.unitText.trimmed().isEmpty())
+                    h.text += QLatin1Char(' ') + yc.unitText.trimmed();
                 h.size = QSize(120, 50);
             }
             break;
-        case gtYx:
-            h.text = u->name + CR + CR + u->yx[checked(p, kDigitalSlots)].name;
-            h.size = QSize(80, 50);
+        case gtYx: {
+            const TYxRec &yx = u->yx[checked(p, kDigitalSlots)];
+            h.text = u->name + CR + CR + yx.name + CR + (yx.state ? QStringLiteral("On") : QStringLiteral("Off"));
+            h.size = QSize(std::max(80, 8 * int(yx.name.size()) + 8), 66);
             break;
+        }
         case gtFtu:
             h.text = u->name + CR + CR;
             for (int i = 0; i < 10; ++i)
@@ -721,12 +728,29 @@ PictureRuntime::Hint PictureRuntime::HintFor(const TfrView &o) const
     } catch (const std::out_of_range &) {
         h = Hint{}; // a point the unit does not have: no hint
     }
-    // The values of a unit that stopped answering are its last ones.
+    // The values of a unit that stopped answering are its last ones: since
+    // when, and how old they are.
     if (!h.text.isEmpty() && u->silentSince.isValid()) {
         h.text += CR + QStringLiteral("no reply since ") + u->silentSince.time().toString(QStringLiteral("hh:mm:ss"));
-        h.size = QSize(std::max(h.size.width(), 150), h.size.height() + 20);
+        if (m_env.clock) {
+            const qint64 age = u->silentSince.secsTo(m_env.clock->now());
+            h.text += CR + QStringLiteral("value age ") + AgeText(age);
+        }
+        h.size = QSize(std::max(h.size.width(), 150), h.size.height() + 40);
     }
     return h;
+}
+
+QString AgeText(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (seconds < 86400)
+        return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 d %2 h").arg(seconds / 86400).arg(seconds / 3600 % 24);
 }
 
 namespace {
@@ -772,6 +796,11 @@ void PictureRuntime::PaintBox1MouseMove(const QPoint &pos)
         return;
     QWidget *surface = m_picture->PaintBox1();
     const ObjectList &objects = m_picture->Objects();
+    m_pointer = pos;
+    // The hint stays while the pointer rests on its object and goes as soon
+    // as the pointer leaves it.
+    if (m_hintShowing && !pointerOnHintObject())
+        HideHint();
     for (size_t i = 0; i < objects.size(); ++i) {
         const TfrView *o = objects[i].get();
         if (!o || !o->Contains(pos))
@@ -781,6 +810,7 @@ void PictureRuntime::PaintBox1MouseMove(const QPoint &pos)
             if (!h.size.isEmpty() || (o->TypeCode == gtHot)) {
                 showHint(h, pos);
                 m_hintShowing = true;
+                m_hintObject = int(i);
                 if (m_env.timers)
                     m_env.timers->start(kTimer3);
                 if (o->TypeCode == gtMemo || o->TypeCode == gtYx || o->TypeCode == gtYm || o->TypeCode == gtFtu) {
@@ -796,12 +826,39 @@ void PictureRuntime::PaintBox1MouseMove(const QPoint &pos)
     }
 }
 
+bool PictureRuntime::pointerOnHintObject() const
+{
+    if (!m_picture || m_hintObject < 0 || size_t(m_hintObject) >= m_picture->Objects().size())
+        return false;
+    const TfrView *o = m_picture->Objects()[size_t(m_hintObject)].get();
+    return o && o->Contains(m_pointer);
+}
+
 void PictureRuntime::Timer3Timer()
+{
+    // Every second while the pointer rests on the object: the hint shows
+    // the values (and their age) as they are now.
+    if (m_hintShowing && pointerOnHintObject() && m_hint) {
+        const Hint h = HintFor(*m_picture->Objects()[size_t(m_hintObject)]);
+        if (!h.text.isEmpty() && h.text != m_hint->property("HintText").toString()) {
+            QString shown = h.text;
+            shown.replace(CR, QLatin1Char('\n'));
+            m_hint->setText(shown);
+            m_hint->setProperty("HintText", h.text);
+            m_hint->resize(h.size);
+        }
+        return;
+    }
+    HideHint();
+}
+
+void PictureRuntime::HideHint()
 {
     delete m_hint.data();
     if (m_env.timers)
         m_env.timers->stop(kTimer3);
     m_hintShowing = false;
+    m_hintObject = -1;
 }
 
 // ---- mouse press and menus ---------------------------------------------------------

@@ -78,7 +78,10 @@ public:
 
     void PaintBox1MouseMove(const QPoint &pos);
     void PaintBox1MouseDown(const QPoint &pos, Qt::MouseButton button);
+    // Every second: keeps the hint, with its values as they are now, while
+    // the pointer rests on its object, and removes it otherwise.
     void Timer3Timer();
+    void HideHint();
 
     const PictureSelection &Selection() const { return m_sel; }
     bool HintShowing() const { return m_hintShowing; }
@@ -147,6 +150,9 @@ private:
     BlockProgram *m_blocks = nullptr;
     PictureSelection m_sel;
     bool m_hintShowing = false;
+    int m_hintObject = -1; // object index of the hint on display
+    QPoint m_pointer;      // last pointer position on the surface (picture coordinates)
+    bool pointerOnHintObject() const;
     QPointer<QLabel> m_hint;
     QPointer<TiInstrument> m_knobDisplay;
     // controls made during a load, by object, until the load ends
@@ -155,6 +161,7 @@ private:
     QPointer<QMenu> m_popupYx, m_popupYm, m_popupYc, m_popupFtu;
     int m_lastRepaints = 0;
     QRegion m_lastRegion;
+    std::vector<char> m_lost; // by object index: its unit did not answer at the last pass
 
     // The refresh index, made once per picture load. A reply of unit
     // position u visits the objects bound to u and those that every pass
@@ -180,6 +187,9 @@ private:
     std::vector<std::vector<UnitValues>> m_seen; // by station, unit
     int m_seenStationCount = -1;
 };
+
+// The age of a value for the hints: "42 s", "3 min 05 s", "2 h 10 min", "3 d 4 h".
+QString AgeText(qint64 seconds);
 
 // Seconds of a timer block's set time per unit of its parameter, by time
 // unit (1 hours, 2 minutes, 4 seconds); 0 for another time unit.
