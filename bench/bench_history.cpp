@@ -12,12 +12,17 @@
 // 1 one day 08-17, 2 unconditioned).
 // BM_ResultPage/<0 first, 1 last>: opening the million-row result in the
 // grid's model and reading one page at the top or the bottom; below 50 ms.
+// BM_SoeExport: `scadactl soe` over the whole month (the million events as
+// CSV into a file); rss_peak_mb is the peak resident size while it runs,
+// sqlite3_ratio its time over the sqlite3 program's for the same rows as CSV
+// (when sqlite3 is installed). Targets: ratio at most 1.5, below 50 MB.
 // BM_PurgeTable: purging one daily table of 33,000 events (a tenth of them
 // switched off, the rest renumbered); below 0.5 s a table.
 //
 // The month is built once per process (one transaction, one prepared
 // statement) in a temporary folder.
 
+#include "HistoryCommands.h"
 #include "history/HistoryQuery.h"
 #include "history/RecordPurge.h"
 #include "history/ResultTableModel.h"
@@ -27,7 +32,11 @@
 #include "store/StoreSetup.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -183,6 +192,67 @@ void BM_ResultPage(benchmark::State &state)
     state.counters["rows"] = model.rowCount();
 }
 BENCHMARK(BM_ResultPage)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// The peak resident size since the last reset, in MB (Linux).
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+void resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void BM_SoeExport(benchmark::State &state)
+{
+    Month &m = month();
+    const QString csv = m.dir.filePath(QStringLiteral("soe.csv"));
+    const QStringList args{m.dir.path(), "--from", kFirst.toString("yyyy-MM-dd") + " 00:00:00", "--to",
+                           kFirst.addDays(kDays - 1).toString("yyyy-MM-dd") + " 23:59:59"};
+    double seconds = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        QFile file(csv);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QTextStream out(&file);
+        QString errors;
+        QTextStream err(&errors);
+        resetPeakRss();
+        QElapsedTimer t;
+        t.start();
+        if (scada::ctl::RunSoe(args, out, err) != 0)
+            state.SkipWithError(qPrintable(errors));
+        seconds += double(t.nsecsElapsed()) / 1e9;
+        peak = std::max(peak, peakRssMb());
+    }
+    state.counters["rss_peak_mb"] = peak;
+    state.counters["rows"] = double(QFile(csv).size() > 0 ? kRows : 0);
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty())
+        return;
+    QStringList selects;
+    for (int d = 0; d < kDays; ++d)
+        selects << QStringLiteral("SELECT * FROM \"%1\"").arg(StripDbSuffix(DailyTableName(1, kFirst.addDays(d))));
+    QProcess p;
+    p.setStandardOutputFile(m.dir.filePath(QStringLiteral("sqlite3.csv")));
+    QElapsedTimer t;
+    t.start();
+    p.start(sqlite3, {"-csv", "-header", m.db->filePath(), selects.join(QStringLiteral(" UNION ALL "))});
+    p.waitForFinished(-1);
+    const double reference = double(t.nsecsElapsed()) / 1e9;
+    state.counters["sqlite3_s"] = reference;
+    state.counters["sqlite3_ratio"] = seconds / double(state.iterations()) / reference;
+}
+BENCHMARK(BM_SoeExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PurgeTable(benchmark::State &state)
 {

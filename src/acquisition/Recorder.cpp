@@ -300,7 +300,7 @@ void Recorder::alarm(int /*station*/, int unit, int point)
     if (pictureSoundPlaying && pictureSoundPlaying())
         return;
     const TYxRec &p = m_rt.model().station()->units[size_t(unit)].yx[size_t(point)];
-    if (!p.soundEnabled)
+    if (!p.soundEnabled || (alarmShelved && alarmShelved(m_rt.model().station()->units[size_t(unit)].name, p.name)))
         return;
     try {
         const qint64 start = qint64(p.state ? p.soundOnPosition : p.soundOffPosition) * kSegmentMs;

@@ -73,6 +73,8 @@ public:
     void setVideoLink(VideoCaptureLink *link) { m_video = link; }
     // True while a picture sound plays: no alarm sound is started then.
     std::function<bool()> pictureSoundPlaying;
+    // True for a point whose alarm is shelved: its events sound nothing.
+    std::function<bool(const QString &unit, const QString &point)> alarmShelved;
     // Resets the running-time instruments of a point (filled by the live picture).
     std::function<void(int station, int unit, int point)> notifyEventInstruments;
 

@@ -17,9 +17,42 @@ void StationStatus::setPanelText(int panel, const QString &text)
     emit statusTextChanged(panel, text);
 }
 
+void MessageListModel::prepend(const QString &line)
+{
+    beginInsertRows({}, 0, 0);
+    m_lines.prepend(line);
+    endInsertRows();
+}
+
+void MessageListModel::clear()
+{
+    if (m_lines.isEmpty())
+        return;
+    beginResetModel();
+    m_lines.clear();
+    endResetModel();
+}
+
+int MessageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant MessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const QString &line = m_lines[index.row()];
+    if (role == Qt::DisplayRole)
+        return line;
+    if (role == Qt::ForegroundRole)
+        return StationStatus::ColourOf(StationStatus::KindOf(line));
+    return {};
+}
+
 void StationStatus::InsertMessage(const QString &line)
 {
-    if (m_messages.size() > kMessageListLimit) {
+    if (m_messages.rowCount() > kMessageListLimit) {
         m_messages.clear();
         emit messagesCleared();
     }

@@ -2,8 +2,11 @@
 // What the station tells the operator about its run: the texts of the six
 // status bar panels and the message list (newest first). The list holds at
 // most kMessageListLimit lines: a line that would go past it clears the list
-// first. The main window mirrors both through the signals.
+// first. The list is a model (MessageListModel) that the main window's list
+// view shows: a line is one row inserted at the top, never a rebuild; the
+// panels are mirrored through the signals.
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
@@ -13,6 +16,23 @@
 #include <array>
 
 namespace scada {
+
+// The message-list lines, newest first, coloured by their kind.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const QStringList &lines() const { return m_lines; }
+    void prepend(const QString &line);
+    void clear();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_lines;
+};
 
 class StationStatus : public QObject {
     Q_OBJECT
@@ -25,7 +45,8 @@ public:
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
 
-    const QStringList &messages() const { return m_messages; }
+    const QStringList &messages() const { return m_messages.lines(); }
+    MessageListModel &messageModel() { return m_messages; }
     void InsertMessage(const QString &line);
     void ClearMessages();
 
@@ -48,7 +69,7 @@ signals:
 
 private:
     std::array<QString, kPanels> m_panels;
-    QStringList m_messages;
+    MessageListModel m_messages;
 };
 
 } // namespace scada

@@ -26,7 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -170,7 +170,7 @@ void TMainForm::connectRuntime()
 {
     connect(m_plant->runtime.get(), &StationRuntime::statusTextChanged, this, &TMainForm::setStatusText);
     connect(m_plant->runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::showMessageLine);
-    connect(m_plant->runtime.get(), &StationRuntime::messagesCleared, m_listBoxMsg, &QListWidget::clear);
+    m_listBoxMsg->setModel(&m_plant->runtime->status().messageModel());
     AttachMemocomm(*m_plant->runtime, m_memoComm);
 }
 
@@ -206,8 +206,16 @@ void TMainForm::createAlarms()
 {
     m_alarms = std::make_unique<AlarmList>(*m_plant->runtime, *m_plant->db, m_clock);
     m_alarms->attach(*m_plant->recorder);
+    m_alarms->setTimers(m_timers.get());
     auto *dock = new TAlarmWindow(
-        *m_alarms, [this] { return currentUserName(); }, this);
+        *m_alarms, [this] { return currentUserName(); },
+        [this] {
+            const QString name = currentUserName();
+            return std::any_of(m_users.cbegin(), m_users.cend(), [&](const Tuserinfo &u) {
+                return u.Active && u.UserName == name && u.UserType == kManagerType;
+            });
+        },
+        this);
     m_alarmDock = dock;
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
@@ -426,9 +434,7 @@ void TMainForm::addMessageLine(const QString &line)
 
 void TMainForm::showMessageLine(const QString &line)
 {
-    m_listBoxMsg->insertItem(0, line);
-    // Coloured by meaning: to on, to off, errors.
-    m_listBoxMsg->item(0)->setForeground(StationStatus::ColourOf(StationStatus::KindOf(line)));
+    Q_UNUSED(line); // the list view shows it from the model, coloured by meaning
     // A new line opens the list unless the operator has closed it.
     if (!m_messageDock->isVisible() && !m_listClosedByOperator) {
         m_messageDock->show();

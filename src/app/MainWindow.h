@@ -33,7 +33,7 @@
 
 class QDockWidget;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
@@ -206,7 +206,7 @@ private:
     std::function<void(const std::exception &)> m_reportError;
     QPlainTextEdit *m_memoComm = nullptr;
     QWidget *m_panel2 = nullptr;
-    QListWidget *m_listBoxMsg = nullptr;
+    QListView *m_listBoxMsg = nullptr;
     bool m_listClosedByOperator = false; // a new line does not reopen it
     QList<QLabel *> m_panels;
     std::unique_ptr<AlarmList> m_alarms;

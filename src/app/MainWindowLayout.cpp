@@ -12,7 +12,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -274,9 +274,13 @@ void TMainForm::createFloatingPanels()
     // The message list has a dock of its own, beside the picture.
     m_messageDock = new QDockWidget(QStringLiteral("Data box"), this);
     m_messageDock->setObjectName(QStringLiteral("DockMessages"));
-    auto *list = new QListWidget(m_messageDock);
+    // The lines are the runtime's message model (set in connectRuntime): a
+    // line is one row inserted at the top, all rows of one height.
+    auto *list = new QListView(m_messageDock);
     m_listBoxMsg = list;
     list->setObjectName(QStringLiteral("ListBoxmsg"));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_messageDock->setWidget(list);
     addDockWidget(Qt::RightDockWidgetArea, m_messageDock);
     QPalette red = list->palette();

@@ -251,6 +251,9 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &args) const
     if (!db.isOpen())
         throw EDBEngineError(QStringLiteral("The database is not open: ") + filePath());
     QSqlQuery q(db);
+    // Rows are read once, in order: none is cached in the query, so a long
+    // result costs no memory beyond the row at hand.
+    q.setForwardOnly(true);
     if (!q.prepare(sql))
         fail(sql, q.lastError());
     for (const QVariant &a : args)

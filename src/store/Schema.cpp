@@ -189,6 +189,14 @@ TableDef AlarmAckTableDef()
             true};
 }
 
+TableDef AlarmShelfTableDef()
+{
+    return {QStringLiteral("AlarmShelfTable"),
+            {I32("Index"), S("Station", 20), S("FtuName", 20), S("Point", 20), S("User", 20), S("Reason", 60),
+             D("Riqi"), T("Shijian"), S("Until", 19)},
+            true};
+}
+
 QString BackupProgressCreateSql()
 {
     return QStringLiteral(

@@ -59,6 +59,9 @@ QString BackupProgressTableName();
 // table and the event's "Index" there, who acknowledged it and when
 // (Riqi, Shijian). Keyed on "Index"; created when first needed.
 TableDef AlarmAckTableDef();
+// Shelved alarms: who shelved which point, why, when and until when ("Until"
+// as "yyyy-MM-dd hh:mm:ss"); the latest row of a point holds.
+TableDef AlarmShelfTableDef();
 QString BackupProgressCreateSql();
 
 // SQL type text of a field, e.g. TEXT(20), SMALLINT, INTEGER, REAL, DATE,

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -120,19 +120,23 @@ TEST_F(FormFixture, MenuItemsWithTheirOwnCaptionsFollowTheirCommands)
 
 TEST_F(FormFixture, MessageListInsertsAtTopAndClearsPastThousandLines)
 {
-    auto *list = form->findChild<QListWidget *>("ListBoxmsg");
+    auto *list = form->findChild<QListView *>("ListBoxmsg");
+    auto text = [&](int row) { return list->model()->index(row, 0).data().toString(); };
     form->show();
     form->addMessageLine("first");
     form->addMessageLine("second");
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(act("veiw_ListBox1")->isChecked());
-    EXPECT_EQ(list->item(0)->text(), "second");
-    for (int i = list->count(); i <= 1000; ++i)
+    EXPECT_EQ(text(0), "second");
+    EXPECT_TRUE(list->uniformItemSizes());
+    form->addMessageLine(StationStatus::DatedLine(QDateTime::currentDateTime(), "Pump  P1  from Off to On"));
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    for (int i = list->model()->rowCount(); i <= 1000; ++i)
         form->addMessageLine(QString::number(i));
-    EXPECT_EQ(list->count(), 1001);
+    EXPECT_EQ(list->model()->rowCount(), 1001);
     form->addMessageLine("after");
-    EXPECT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), "after");
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(text(0), "after");
     list->findChild<QAction *>("Close1")->trigger();
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(act("veiw_ListBox1")->isChecked());
@@ -147,7 +151,7 @@ TEST_F(FormFixture, MessageListInsertsAtTopAndClearsPastThousandLines)
         form->addMessageLine("while closed");
         EXPECT_FALSE(list->isVisible());
         EXPECT_FALSE(act("veiw_ListBox1")->isChecked());
-        EXPECT_EQ(list->item(0)->text(), "while closed");
+        EXPECT_EQ(text(0), "while closed");
     }
 }
 

@@ -57,6 +57,24 @@ TEST(QelSim, DataReplyCarriesMaskInputsAnalogAndAValidChecksum)
     EXPECT_EQ(uint8_t(sim.respond(req(scada::BuildReadDataFrame(3)))[0].bytes[17]), 10);
 }
 
+TEST(QelSim, EveryReplyModeChangesAllTwelveChannelsAndTheBitEachReply)
+{
+    SimPlant p = onePlant();
+    QString error;
+    for (const char *bad : {"5", "7:1", "5:8", "x:y"})
+        EXPECT_FALSE(p.changeEveryReply(bad, &error)) << bad;
+    ASSERT_TRUE(p.changeEveryReply("6:3", &error)) << error.toStdString();
+    QelSimulator sim(p);
+    QByteArray previous = sim.respond(req(scada::BuildReadDataFrame(3)))[0].bytes;
+    for (int n = 0; n < 300; ++n) { // past the ramps' wrap
+        const QByteArray r = sim.respond(req(scada::BuildReadDataFrame(3)))[0].bytes;
+        for (int i = 7; i <= 18; ++i)
+            ASSERT_NE(r[i], previous[i]) << "reply " << n << " byte " << i;
+        ASSERT_EQ(uint8_t(r[6]) ^ uint8_t(previous[6]), 0x08) << "reply " << n;
+        previous = r;
+    }
+}
+
 TEST(QelSim, CommandsOtherThanReadData)
 {
     QelSimulator sim(onePlant());

@@ -152,4 +152,23 @@ bool SimPlant::fromJson(const QByteArray &json, SimPlant *plant, QString *error)
     return true;
 }
 
+bool SimPlant::changeEveryReply(const QString &spec, QString *error)
+{
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    bool byteOk = false, bitOk = false;
+    const int byte = parts.value(0).toInt(&byteOk);
+    const int bit = parts.value(1).toInt(&bitOk);
+    if (parts.size() != 2 || !byteOk || !bitOk || (byte != 5 && byte != 6 && byte != 19) || bit < 0 || bit > 7) {
+        *error = QStringLiteral("--every-reply needs BYTE:BIT, byte 5, 6 or 19 and bit 0..7");
+        return false;
+    }
+    for (SimUnit &u : units) {
+        // Ramps from different starts: each channel has a new value on every reply.
+        for (size_t ch = 0; ch < u.analog.size(); ++ch)
+            u.analog[ch] = Generator{Generator::Ramp, double(ch * 16), 255, 1};
+        u.toggles.append(Toggle{byte, bit, 1});
+    }
+    return true;
+}
+
 } // namespace qelsim

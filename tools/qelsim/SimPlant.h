@@ -82,6 +82,11 @@ struct SimPlant {
     SimUnit *unitByPhone(const QString &phone);
     // Parses a JSON description; on error returns false and sets *error.
     static bool fromJson(const QByteArray &json, SimPlant *plant, QString *error);
+    // Makes every reply of every unit change (qelsim --every-reply
+    // BYTE:BIT): each of the 12 analog channels steps by one per reply, and
+    // the named bit of byte 5, 6 or 19 toggles after each reply. On a bad
+    // spec returns false and sets *error.
+    bool changeEveryReply(const QString &spec, QString *error);
 };
 
 } // namespace qelsim

@@ -10,6 +10,8 @@
 //   add --baud N to pace the line at N baud, 10 bits a byte, both ways
 //   (default: no pacing), and --log-times to start every log line with
 //   the milliseconds since the simulator started.
+//   add --every-reply BYTE:BIT to change every reply of every unit: the 12
+//   analog channels step by one and the named digital bit toggles.
 //
 // With --pty the path of the new device is printed as "PTY <path>", with
 // --tcp-listen the address listened on as "TCP <host>:<port>" (and
@@ -72,6 +74,7 @@ int main(int argc, char **argv)
     cl.addOption({"connect-delay", "Modem: milliseconds from dialling to CONNECT.", "ms"});
     cl.addOption({"baud", "Pace every byte on the line at N baud, 10 bits a byte (default: no pacing).", "n"});
     cl.addOption({"log-times", "Start every log line with the milliseconds since start."});
+    cl.addOption({"every-reply", "Change every reply: 12 analog channels step, bit BYTE:BIT toggles.", "byte:bit"});
     // Help and version on standard output; a wrong option gives the usage on
     // standard error and exit code 2.
     if (!cl.parse(QCoreApplication::arguments())) {
@@ -102,6 +105,14 @@ int main(int argc, char **argv)
         u.address = 1;
         u.analogMask = 0x0FFF;
         plant.units.append(u);
+    }
+
+    if (cl.isSet("every-reply")) {
+        QString error;
+        if (!plant.changeEveryReply(cl.value("every-reply"), &error)) {
+            err << "qelsim: " << error << Qt::endl;
+            return 2;
+        }
     }
 
     if (cl.isSet("connect-delay")) {
