@@ -135,6 +135,7 @@ void CarryLiveStates(PointModel &fresh, const PointModel &old)
                     u.ym[ch].value = o.ym[ch].value;
                 u.lastReply = o.lastReply;
                 u.silentSince = o.silentSince;
+                u.fault = o.fault;
                 break;
             }
 }

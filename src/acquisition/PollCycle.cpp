@@ -185,15 +185,13 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
         if (hooks.blockRecordWhilePolling)
             hooks.blockRecordWhilePolling(c);
     } else if (c[0] == kFrameStart && c[2] == Cmd::ReadData) {
-        unsigned sum = 0;
-        for (int i = 0; i <= n - 2; ++i)
-            sum += c[i];
-        if (uint8_t(sum & 0xFF) != c[25])
-            return; // ignored; supervision times out
-        if (pos < 0) {
-            // No unit has this address: nothing to apply it to.
-            ++m_badFrames;
-            emit m_rt.badFramesChanged(m_badFrames);
+        Frame raw{};
+        std::memcpy(raw.data(), frame, size_t(n));
+        const FrameVerdict verdict = n == kFrameSize ? CheckFrame(raw.data(), model) : FrameVerdict::ChecksumBad;
+        if (verdict != FrameVerdict::Accepted) {
+            // Ignored; supervision times out and says why.
+            if (RejectionMayBeAReply(verdict, raw.data(), model))
+                replyRejected(verdict, raw[1]);
             return;
         }
         m_awaitingReply = false;
@@ -202,6 +200,7 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
         const QDateTime now = m_clock->now();
         u.lastReply = now.time();
         u.silentSince = QDateTime();
+        u.fault.clear();
         const QString eventTime = now.time().toString(QStringLiteral("hh:mm:ss"));
         DecodeDigital(u, c[5], c[6], c[19]);
         DecodeAnalog(u, c.data());
@@ -272,15 +271,38 @@ void PollCycle::reportControl(bool ok)
         m_prompt->notice(QStringLiteral("Control Faild!"));
 }
 
+void PollCycle::replyRejected(FrameVerdict verdict, uint8_t address)
+{
+    ++m_rejected;
+    emit m_rt.rejectedChanged(m_rejected);
+    // A reply that sums up outweighs a damaged one.
+    if (m_rejection == FrameVerdict::Accepted || m_rejection == FrameVerdict::ChecksumBad) {
+        m_rejection = verdict;
+        m_rejectedAddress = address;
+    }
+}
+
 void PollCycle::silentUnit()
 {
     m_timers->stop(kTimer6);
-    ++m_timeouts;
-    emit m_rt.timeoutsChanged(m_timeouts);
+    // A poll whose reply came but was refused is not a silent unit: the
+    // rejection was counted when it came, and its reason is reported.
+    const QString fault =
+        m_rejection == FrameVerdict::Accepted ? QString() : RejectionText(m_rejection, m_rejectedAddress);
+    if (fault.isEmpty()) {
+        ++m_timeouts;
+        emit m_rt.timeoutsChanged(m_timeouts);
+    }
     m_rt.setPanelText(1, m_polledName + QStringLiteral("  error "));
-    m_rt.InsertMessage(m_rt.datedLine(m_polledName + QStringLiteral("  Error")));
+    m_rt.InsertMessage(
+        m_rt.datedLine(m_polledName + QStringLiteral("  ") + (fault.isEmpty() ? QStringLiteral("Error") : fault)));
     if (TStationRec *st = m_rt.m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
         TFtuRec &u = st->units[size_t(m_polledPos)];
+        if (u.fault != fault) {
+            u.fault = fault;
+            if (u.silentSince.isValid() && !m_rt.m_link.closing())
+                emit m_rt.unitRefreshed(0, m_polledPos);
+        }
         if (!u.silentSince.isValid()) {
             // Once per outage: the unit's symbol turns to its error colour.
             u.silentSince = m_clock->now();
@@ -421,6 +443,7 @@ void PollCycle::sendQueuedSwitch()
 void PollCycle::requestSent()
 {
     m_awaitingReply = true;
+    m_rejection = FrameVerdict::Accepted;
     m_lastSendTick = m_clock->tickMs();
 }
 

@@ -6,6 +6,7 @@
 // to a StationRuntime, which forwards its operations under their own names.
 
 #include "acquisition/Frames.h"
+#include "acquisition/SerialLink.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -54,6 +55,10 @@ public:
     // A request went out: the supervision waits for its reply.
     void requestSent();
     void setAwaitingReply(bool on) { m_awaitingReply = on; }
+    // The frame check refused a candidate that is most likely a unit's
+    // reply: counted at once; when the poll then goes unanswered, its reason
+    // is reported instead of silence.
+    void replyRejected(FrameVerdict verdict, uint8_t address);
 
     // --- state -----------------------------------------------------------
     bool waitForTimer() const { return m_waitForTimer; }
@@ -72,6 +77,7 @@ public:
     quint32 badFramesCount() const { return m_badFrames; }
     quint32 totalBytes() const { return m_totalBytes; }
     quint32 timeoutCount() const { return m_timeouts; }
+    quint32 rejectedCount() const { return m_rejected; }
 
 private:
     void pollStep();
@@ -107,6 +113,10 @@ private:
     quint32 m_badFrames = 0;
     quint32 m_totalBytes = 0;
     quint32 m_timeouts = 0;
+    quint32 m_rejected = 0;
+    // The weightiest rejection since the last request went out.
+    FrameVerdict m_rejection = FrameVerdict::Accepted;
+    uint8_t m_rejectedAddress = 0;
 };
 
 } // namespace scada
