@@ -11,13 +11,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace scada {
 
 class Clock;
 class Prompt;
 class StationRuntime;
+struct TFtuRec;
 struct TStationRec;
 class TimerService;
 namespace runtime {
@@ -27,6 +30,12 @@ class Continuations;
 class PollCycle {
 public:
     static constexpr int kResendLimit = 10;
+    // A unit that stays silent is polled every cycle for its first
+    // kSilentEveryCycle unanswered polls, then at most every kSilentRetryMs,
+    // so that it does not slow the units that answer; its first reply
+    // returns it to every cycle.
+    static constexpr int kSilentEveryCycle = 3;
+    static constexpr int kSilentRetryMs = 10000;
 
     PollCycle(StationRuntime &rt, TimerService *timers, Clock *clock, Prompt *prompt, runtime::Continuations &later);
 
@@ -55,6 +64,9 @@ public:
     // A request went out: the supervision waits for its reply.
     void requestSent();
     void setAwaitingReply(bool on) { m_awaitingReply = on; }
+    // The port is lost: every unit the ring polls is out of touch from now,
+    // as a silent unit is (one loss each, not one per retry of the port).
+    void lineLost();
     // The frame check refused a candidate that is most likely a unit's
     // reply: counted at once; when the poll then goes unanswered, its reason
     // is reported instead of silence.
@@ -65,6 +77,8 @@ public:
     bool awaitingReply() const { return m_awaitingReply; }
     bool switchPending() const { return m_switchPending; }
     int pollCursor() const { return m_pollCursor; }
+    // True while the unit with this address waits out its back-off.
+    bool backingOff(uint8_t address) const;
     QString polledUnitName() const { return m_polledName; }
     int polledUnitPosition() const { return m_polledPos; }
     int retryCount() const { return m_retryCount; }
@@ -81,6 +95,7 @@ public:
 
 private:
     void pollStep();
+    bool advanceCursor(const std::vector<TFtuRec> &units);
     void resendLastSent();
     void markResent();
     void silentUnit();
@@ -108,6 +123,13 @@ private:
     int m_retryDelay = 0;
     qint64 m_switchSentTick = -1; // last send of the queued switch frame
     bool m_recovering = false;
+    // Unanswered polls in a row and the earliest next poll, by unit address
+    // (addresses survive a reload of the model, positions may not).
+    struct Silence {
+        int failures = 0;
+        qint64 retryAt = 0;
+    };
+    std::array<Silence, 256> m_silence{};
 
     quint32 m_frames = 0;
     quint32 m_badFrames = 0;

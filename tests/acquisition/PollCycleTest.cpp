@@ -7,6 +7,7 @@
 #include "support/Replies.h"
 #include "support/TempDir.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 // The fixture shares its name with the runtime's poll cycle: the tests live
@@ -528,6 +529,55 @@ TEST_F(PollCycle, EveryHookSubscriberIsCalledUntilItLeaves)
     calls.clear();
     port.feed(test::DataReply(3, 0x0FFF));
     EXPECT_EQ(calls, QList<int>{2});
+}
+
+// One silent unit does not slow the others: after its first unanswered
+// polls it is asked at most every 10 s, and its first reply returns it to
+// every cycle.
+TEST_F(PollCycle, SilentUnitBacksOffWhileTheOthersKeepTheirRate)
+{
+    install({{"A", 1, 1}, {"B", 2, 1}});
+    bool bAnswers = true;
+    // Runs the line for ms of virtual time: each unit that answers does so
+    // after 20 ms. Returns the polls per address.
+    auto run = [&](qint64 ms) {
+        QMap<int, int> polls;
+        const qint64 end = sched.tickMs() + ms;
+        while (sched.tickMs() < end) {
+            if (port.writes.isEmpty()) {
+                sched.advance(10);
+                continue;
+            }
+            const QByteArray w = port.writes.takeFirst();
+            if (w.size() != 26 || uint8_t(w[2]) != 0x09)
+                continue;
+            const int address = uint8_t(w[1]);
+            ++polls[address];
+            if (address == 1 || bAnswers) {
+                sched.advance(20);
+                port.feed(test::DataReply(uint8_t(address), 0x0FFF));
+            }
+        }
+        return polls;
+    };
+    const QMap<int, int> normal = run(4000);
+    ASSERT_GT(normal[1], 50);
+    const double normalInterval = 4000.0 / normal[1];
+
+    bAnswers = false;
+    run(10000); // the first failures, polled every cycle, and the recovery
+    const QMap<int, int> silent = run(30000);
+    EXPECT_LE(silent[2], 4) << "polled at most every 10 s";
+    EXPECT_GE(silent[2], 2);
+    ASSERT_GT(silent[1], 0);
+    EXPECT_LT(30000.0 / silent[1], 2 * normalInterval) << "A keeps its rate";
+    EXPECT_EQ(rt->model().stations[0].units[1].silentSince.isValid(), true);
+
+    bAnswers = true;
+    run(12000); // B's next poll is answered
+    EXPECT_FALSE(rt->model().stations[0].units[1].silentSince.isValid());
+    const QMap<int, int> back = run(2000);
+    EXPECT_GT(back[2], back[1] * 9 / 10) << "every cycle again";
 }
 
 } // namespace poll_cycle_test
