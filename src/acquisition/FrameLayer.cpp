@@ -1,6 +1,8 @@
 // The frame layer of SerialLink: frames out byte by byte, replies collected
-// into 26-byte frames (skipping noise ahead of a start byte) and handed to
-// the handler of the acquisition mode.
+// into 26-byte frames and handed to the handler of the acquisition mode.
+// Noise may come in the same read as a reply, before, inside or after it:
+// the collected bytes are searched for start bytes, and one check
+// (CheckFrame) decides each candidate before its bytes are consumed.
 #include "acquisition/SerialLink.h"
 
 #include "acquisition/StationRuntime.h"
@@ -37,7 +39,7 @@ bool SerialLink::SendFrame(const QByteArray &bytes)
 
 bool SerialLink::sendNow(const QByteArray &bytes)
 {
-    m_rxCount = 0;
+    clearReceived();
     m_port->discardInput();
     m_timers->stop(kTimer4);
     std::memcpy(m_lastSent.data(), bytes.constData(), std::min<size_t>(bytes.size(), kFrameSize));
@@ -100,72 +102,119 @@ void SerialLink::AssembleFrame(const uint8_t *bytes, int n)
         connectDetection(bytes, n);
         return;
     }
-    if (m_rxCount + n <= kRxCapacity) {
-        const bool wasEmpty = m_rxCount == 0;
-        std::memcpy(m_rx.data() + m_rxCount, bytes, size_t(n));
-        if (wasEmpty && m_rx[0] != kFrameStart) {
-            // Noise: dropped batch by batch until one starts a frame.
-            m_rxCount = 0;
-            m_timers->restart(m_rt.m_poll.switchPending() ? kTimer6 : kTimer4);
-            return;
-        }
-        m_rxCount += n;
+    if (m_rxCount == 0 && !std::memchr(bytes, kFrameStart, size_t(n))) {
+        // Noise alone: nothing of it can begin a frame.
+        m_timers->restart(m_rt.m_poll.switchPending() ? kTimer6 : kTimer4);
+        return;
     }
     // A connected modem call keeps its schedule: it polls until its hang-up
     // and only then may the next unit be dialled.
     const bool inCall = m_rt.m_model.useModem && m_modemConnected;
     if (!inCall)
         m_timers->stop(kTimer1);
-    while (m_rxCount >= kFrameSize) {
-        if (!frameChecks(m_rx.data())) {
-            // Noise ahead of a frame (a stray start byte): the next start
-            // byte in what was collected begins the frame. Without one the
-            // bytes are handed on as they are and judged there.
-            const auto *next =
-                static_cast<const uint8_t *>(std::memchr(m_rx.data() + 1, kFrameStart, size_t(m_rxCount - 1)));
-            if (next) {
-                const int skip = int(next - m_rx.data());
-                std::memmove(m_rx.data(), next, size_t(m_rxCount - skip));
-                m_rxCount -= skip;
-                continue;
-            }
+    // The batch goes in as far as it fits; scanning what is collected leaves
+    // fewer than 26 bytes behind, so the rest fits next. A request sent by a
+    // handler empties the buffer: what is left of the batch came before it
+    // and is dropped.
+    const quint64 epoch = m_rxEpoch;
+    int taken = 0;
+    while (taken < n && epoch == m_rxEpoch) {
+        const int take = std::min(n - taken, kRxCapacity - m_rxCount);
+        std::memcpy(m_rx.data() + m_rxCount, bytes + taken, size_t(take));
+        m_rxCount += take;
+        taken += take;
+        scanFrames(inCall);
+    }
+}
+
+// Every complete candidate from a start byte is judged by CheckFrame before
+// any byte of it is consumed: an accepted frame leaves the buffer and is
+// handed on; a rejected one gives back every byte after its start byte, so
+// that a frame beginning inside it is still found. Bytes ahead of a start
+// byte are noise.
+void SerialLink::scanFrames(bool inCall)
+{
+    const quint64 epoch = m_rxEpoch;
+    while (m_rxCount > 0 && epoch == m_rxEpoch) {
+        const auto *start = static_cast<const uint8_t *>(std::memchr(m_rx.data(), kFrameStart, size_t(m_rxCount)));
+        if (!start) {
+            m_rxCount = 0;
+            return;
         }
-        // Each complete frame leaves the buffer as it is handed on; what
-        // follows stays only when it starts another frame.
+        if (const int skip = int(start - m_rx.data()); skip > 0) {
+            std::memmove(m_rx.data(), start, size_t(m_rxCount - skip));
+            m_rxCount -= skip;
+        }
+        if (m_rxCount < kFrameSize)
+            return;
+        const FrameVerdict verdict = CheckFrame(m_rx.data(), m_rt.m_model);
+        if (verdict != FrameVerdict::Accepted) {
+            if (RejectionMayBeAReply(verdict, m_rx.data(), m_rt.m_model))
+                m_rt.m_poll.replyRejected(verdict, m_rx[1]);
+            std::memmove(m_rx.data(), m_rx.data() + 1, size_t(m_rxCount - 1));
+            m_rxCount -= 1;
+            continue;
+        }
         Frame f;
         std::memcpy(f.data(), m_rx.data(), kFrameSize);
-        const int rest = m_rxCount - kFrameSize;
-        if (rest > 0 && m_rx[kFrameSize] == kFrameStart) {
-            std::memmove(m_rx.data(), m_rx.data() + kFrameSize, size_t(rest));
-            m_rxCount = rest;
-        } else {
-            m_rxCount = 0;
-        }
+        m_rxCount -= kFrameSize;
+        std::memmove(m_rx.data(), m_rx.data() + kFrameSize, size_t(m_rxCount));
         dispatch(f);
         if (!inCall)
             m_dialReady = true;
     }
 }
 
-bool SerialLink::frameChecks(const uint8_t *b) const
+FrameVerdict CheckFrame(const uint8_t *b, const PointModel &model)
 {
     if (b[0] != kFrameStart)
-        return false;
-    if (FrameChecksum(b) == b[25])
-        return true;
+        return FrameVerdict::ChecksumBad;
+    const bool plain = FrameChecksum(b) == b[25];
+    if (b[2] != Cmd::ReadData)
+        return plain ? FrameVerdict::Accepted : FrameVerdict::ChecksumBad;
     // A data reply is summed over the unit's own analog mask in bytes 3-4.
-    if (b[2] == Cmd::ReadData) {
-        const int pos = m_rt.m_model.unitByAddress(b[1]);
-        if (pos < 0)
-            return false;
-        Frame c;
-        std::memcpy(c.data(), b, kFrameSize);
-        const uint32_t mask = AnalogMask(m_rt.m_model.ycFlags, pos);
-        c[3] = uint8_t(mask & 0xFF);
-        c[4] = uint8_t((mask >> 8) & 0xFF);
-        return FrameChecksum(c) == c[25];
+    const int pos = model.unitByAddress(b[1]);
+    if (pos < 0)
+        return plain ? FrameVerdict::UnknownAddress : FrameVerdict::ChecksumBad;
+    Frame c;
+    std::memcpy(c.data(), b, kFrameSize);
+    const uint32_t mask = AnalogMask(model.ycFlags, pos);
+    c[3] = uint8_t(mask & 0xFF);
+    c[4] = uint8_t((mask >> 8) & 0xFF);
+    if (FrameChecksum(c) == c[25])
+        return FrameVerdict::Accepted;
+    return plain ? FrameVerdict::MaskDiffers : FrameVerdict::ChecksumBad;
+}
+
+bool RejectionMayBeAReply(FrameVerdict verdict, const uint8_t *b, const PointModel &model)
+{
+    switch (verdict) {
+    case FrameVerdict::Accepted:
+        return false;
+    case FrameVerdict::MaskDiffers:
+    case FrameVerdict::UnknownAddress:
+        return true; // a frame that sums up: a unit sent it
+    case FrameVerdict::ChecksumBad:
+        // A damaged data reply of a known unit; a stray start byte in noise
+        // rarely looks like one.
+        return b[2] == Cmd::ReadData && model.unitByAddress(b[1]) >= 0;
     }
     return false;
+}
+
+QString RejectionText(FrameVerdict verdict, uint8_t address)
+{
+    switch (verdict) {
+    case FrameVerdict::MaskDiffers:
+        return QStringLiteral("reply rejected: channel mask differs from the unit");
+    case FrameVerdict::UnknownAddress:
+        return QStringLiteral("reply rejected: no unit has address %1").arg(address);
+    case FrameVerdict::ChecksumBad:
+        return QStringLiteral("reply rejected: checksum wrong");
+    case FrameVerdict::Accepted:
+        break;
+    }
+    return {};
 }
 
 void SerialLink::dispatch(const Frame &f)

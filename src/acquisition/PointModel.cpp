@@ -136,6 +136,7 @@ void CarryLiveStates(PointModel &fresh, const PointModel &old)
                 u.lastReply = o.lastReply;
                 u.silentSince = o.silentSince;
                 u.previousFromHistory = o.previousFromHistory;
+                u.fault = o.fault;
                 break;
             }
 }

@@ -72,6 +72,9 @@ struct TFtuRec {
     QTime lastReply;
     // Set when a poll of the unit went unanswered; cleared by its next reply.
     QDateTime silentSince;
+    // Why it is out of touch: empty when it does not answer, else the reason
+    // its replies were refused ("reply rejected: ...").
+    QString fault;
     uint8_t size = 0; // 0: 10 channels, 1: 20 channels
     std::array<TYcRec, kAnalogSlots> yc;
     std::array<TYxRec, kDigitalSlots> yx;

@@ -145,7 +145,8 @@ void LoadVariables(const Database &db, PointModel &model)
     }
 }
 
-PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QStringList *leftOut)
+PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QStringList *leftOut,
+                              QString *blocksProblem)
 {
     PointModel model;
     const QList<QVariantMap> stations = db.rows(QStringLiteral("MainTable"));
@@ -185,7 +186,22 @@ PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QSt
     LoadDigitalPoints(db, model);
     LoadPulsePoints(db, model);
     LoadVariables(db, model);
-    model.blocks = LoadBlocksFile(programDir, st.units.size());
+    // The file holds only the block lists: without them the units are still
+    // polled.
+    auto unreadable = [&](const QString &why) {
+        if (!blocksProblem)
+            throw;
+        *blocksProblem = QStringLiteral("%1 cannot be read (%2): the units are polled without their block lists")
+                             .arg(QDir::toNativeSeparators(BlocksFilePath(programDir)), why);
+        model.blocks.clear();
+    };
+    try {
+        model.blocks = LoadBlocksFile(programDir, st.units.size());
+    } catch (const ScadaError &e) {
+        unreadable(e.message());
+    } catch (const std::exception &e) {
+        unreadable(QString::fromLocal8Bit(e.what()));
+    }
     model.blocks.resize(st.units.size()); // one list per unit
     return model;
 }

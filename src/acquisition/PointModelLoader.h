@@ -18,8 +18,11 @@ class Database;
 // The first station of MainTable with its units (at most kMaxUnits, in the
 // station's FtuTable order; the names of the rest go to leftOut), their
 // analog, digital and pulse points walked by position, the variables and the
-// block file. No station: an empty model.
-PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QStringList *leftOut = nullptr);
+// block file. No station: an empty model. A block file that cannot be read
+// leaves every unit without its block list: the reason, naming the file, goes
+// to blocksProblem (without it, the error is thrown).
+PointModel LoadPointModelFrom(const Database &db, const QString &programDir, QStringList *leftOut = nullptr,
+                              QString *blocksProblem = nullptr);
 
 // The point tables, walked strictly by position: per unit as many rows as it
 // has channels (five for pulses), one after the other; when a table ends the

@@ -87,18 +87,14 @@ void PollCycle::PollDirect()
     auto &units = st->units;
     if (units.empty())
         return;
-    const int last = int(units.size()) - 1;
-    m_pollCursor = uint8_t(m_pollCursor + 1);
-    if (m_pollCursor > last) {
-        m_pollCursor = 0;
-    } else {
-        while (units[m_pollCursor].mark < 1) {
-            m_pollCursor = uint8_t(m_pollCursor + 1);
-            if (m_pollCursor > last) {
-                m_pollCursor = 0;
-                break;
-            }
-        }
+    // The ring passes over units that wait out their back-off; when all of
+    // them do, the poll timer tries again.
+    bool due = false;
+    for (size_t tries = 0; !due && tries <= units.size(); ++tries)
+        due = advanceCursor(units);
+    if (!due) {
+        m_timers->start(kTimer4);
+        return;
     }
     m_pollFrame[0] = kFrameStart;
     const TFtuRec &u = units[m_pollCursor];
@@ -112,6 +108,32 @@ void PollCycle::PollDirect()
     SealFrame(m_pollFrame);
     if (!m_rt.SendFrame(m_pollFrame))
         m_rt.setPanelText(1, QStringLiteral("Comm Error!"));
+}
+
+// One step of the ring: the next unit with a mark of 1 or more, position 0
+// after the wrap whatever its mark. False when that unit is backing off.
+bool PollCycle::advanceCursor(const std::vector<TFtuRec> &units)
+{
+    const int last = int(units.size()) - 1;
+    m_pollCursor = uint8_t(m_pollCursor + 1);
+    if (m_pollCursor > last) {
+        m_pollCursor = 0;
+    } else {
+        while (units[m_pollCursor].mark < 1) {
+            m_pollCursor = uint8_t(m_pollCursor + 1);
+            if (m_pollCursor > last) {
+                m_pollCursor = 0;
+                break;
+            }
+        }
+    }
+    return !backingOff(units[m_pollCursor].address);
+}
+
+bool PollCycle::backingOff(uint8_t address) const
+{
+    const Silence &s = m_silence[address];
+    return s.failures >= kSilentEveryCycle && m_clock->tickMs() < s.retryAt;
 }
 
 void PollCycle::PollModem()
@@ -185,15 +207,13 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
         if (hooks.blockRecordWhilePolling)
             hooks.blockRecordWhilePolling(c);
     } else if (c[0] == kFrameStart && c[2] == Cmd::ReadData) {
-        unsigned sum = 0;
-        for (int i = 0; i <= n - 2; ++i)
-            sum += c[i];
-        if (uint8_t(sum & 0xFF) != c[25])
-            return; // ignored; supervision times out
-        if (pos < 0) {
-            // No unit has this address: nothing to apply it to.
-            ++m_badFrames;
-            emit m_rt.badFramesChanged(m_badFrames);
+        Frame raw{};
+        std::memcpy(raw.data(), frame, size_t(n));
+        const FrameVerdict verdict = n == kFrameSize ? CheckFrame(raw.data(), model) : FrameVerdict::ChecksumBad;
+        if (verdict != FrameVerdict::Accepted) {
+            // Ignored; supervision times out and says why.
+            if (RejectionMayBeAReply(verdict, raw.data(), model))
+                replyRejected(verdict, raw[1]);
             return;
         }
         m_awaitingReply = false;
@@ -202,6 +222,8 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
         const QDateTime now = m_clock->now();
         u.lastReply = now.time();
         u.silentSince = QDateTime();
+        m_silence[u.address] = Silence{};
+        u.fault.clear();
         const QString eventTime = now.time().toString(QStringLiteral("hh:mm:ss"));
         DecodeDigital(u, c[5], c[6], c[19]);
         DecodeAnalog(u, c.data());
@@ -272,22 +294,73 @@ void PollCycle::reportControl(bool ok)
         m_prompt->notice(QStringLiteral("Control Faild!"));
 }
 
+void PollCycle::replyRejected(FrameVerdict verdict, uint8_t address)
+{
+    ++m_rejected;
+    emit m_rt.rejectedChanged(m_rejected);
+    // A reply that sums up outweighs a damaged one.
+    if (m_rejection == FrameVerdict::Accepted || m_rejection == FrameVerdict::ChecksumBad) {
+        m_rejection = verdict;
+        m_rejectedAddress = address;
+    }
+}
+
+void PollCycle::lineLost()
+{
+    TStationRec *st = m_rt.m_model.station();
+    if (!st || m_rt.m_model.useModem)
+        return;
+    const QDateTime now = m_clock->now();
+    for (size_t pos = 0; pos < st->units.size(); ++pos) {
+        TFtuRec &u = st->units[pos];
+        // The ring polls the units with a mark, and position 0 after its wrap.
+        if (u.name.isEmpty() || (pos > 0 && u.mark < 1) || u.silentSince.isValid())
+            continue;
+        u.silentSince = now;
+        u.fault = QStringLiteral("line lost");
+        emit m_rt.unitWentSilent(int(pos), now);
+        emit m_rt.unitRefreshed(0, int(pos));
+    }
+}
+
 void PollCycle::silentUnit()
 {
     m_timers->stop(kTimer6);
-    ++m_timeouts;
-    emit m_rt.timeoutsChanged(m_timeouts);
+    // A poll whose reply came but was refused is not a silent unit: the
+    // rejection was counted when it came, and its reason is reported.
+    const QString fault =
+        m_rejection == FrameVerdict::Accepted ? QString() : RejectionText(m_rejection, m_rejectedAddress);
+    if (fault.isEmpty()) {
+        ++m_timeouts;
+        emit m_rt.timeoutsChanged(m_timeouts);
+    }
     m_rt.setPanelText(1, m_polledName + QStringLiteral("  error "));
-    m_rt.InsertMessage(m_rt.datedLine(m_polledName + QStringLiteral("  Error")));
+    m_rt.InsertMessage(
+        m_rt.datedLine(m_polledName + QStringLiteral("  ") + (fault.isEmpty() ? QStringLiteral("Error") : fault)));
     if (TStationRec *st = m_rt.m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
         TFtuRec &u = st->units[size_t(m_polledPos)];
-        if (!u.silentSince.isValid()) {
-            // Once per outage: the unit's symbol turns to its error colour.
-            u.silentSince = m_clock->now();
-            emit m_rt.unitWentSilent(m_polledPos, u.silentSince);
-            if (!m_rt.m_link.closing())
+        if (u.fault != fault) {
+            u.fault = fault;
+            if (u.silentSince.isValid() && !m_rt.m_link.closing())
                 emit m_rt.unitRefreshed(0, m_polledPos);
         }
+        Silence &silence = m_silence[u.address];
+        ++silence.failures;
+        silence.retryAt = m_clock->tickMs() + kSilentRetryMs;
+        if (u.silentSince.isValid()) {
+            // Later polls of the same outage: the recovery ran at its start,
+            // and the ring goes on at once.
+            if (!m_switchPending)
+                m_retryCount = 0;
+            NextPoll();
+            return;
+        }
+        // Once per outage: the unit's symbol turns to its error colour, and
+        // the port is reopened twice.
+        u.silentSince = m_clock->now();
+        emit m_rt.unitWentSilent(m_polledPos, u.silentSince);
+        if (!m_rt.m_link.closing())
+            emit m_rt.unitRefreshed(0, m_polledPos);
     }
     m_recovering = true;
     m_rt.ReopenPort();
@@ -421,6 +494,7 @@ void PollCycle::sendQueuedSwitch()
 void PollCycle::requestSent()
 {
     m_awaitingReply = true;
+    m_rejection = FrameVerdict::Accepted;
     m_lastSendTick = m_clock->tickMs();
 }
 

@@ -6,17 +6,21 @@
 // to a StationRuntime, which forwards its operations under their own names.
 
 #include "acquisition/Frames.h"
+#include "acquisition/SerialLink.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace scada {
 
 class Clock;
 class Prompt;
 class StationRuntime;
+struct TFtuRec;
 struct TStationRec;
 class TimerService;
 namespace runtime {
@@ -26,6 +30,12 @@ class Continuations;
 class PollCycle {
 public:
     static constexpr int kResendLimit = 10;
+    // A unit that stays silent is polled every cycle for its first
+    // kSilentEveryCycle unanswered polls, then at most every kSilentRetryMs,
+    // so that it does not slow the units that answer; its first reply
+    // returns it to every cycle.
+    static constexpr int kSilentEveryCycle = 3;
+    static constexpr int kSilentRetryMs = 10000;
 
     PollCycle(StationRuntime &rt, TimerService *timers, Clock *clock, Prompt *prompt, runtime::Continuations &later);
 
@@ -54,12 +64,21 @@ public:
     // A request went out: the supervision waits for its reply.
     void requestSent();
     void setAwaitingReply(bool on) { m_awaitingReply = on; }
+    // The port is lost: every unit the ring polls is out of touch from now,
+    // as a silent unit is (one loss each, not one per retry of the port).
+    void lineLost();
+    // The frame check refused a candidate that is most likely a unit's
+    // reply: counted at once; when the poll then goes unanswered, its reason
+    // is reported instead of silence.
+    void replyRejected(FrameVerdict verdict, uint8_t address);
 
     // --- state -----------------------------------------------------------
     bool waitForTimer() const { return m_waitForTimer; }
     bool awaitingReply() const { return m_awaitingReply; }
     bool switchPending() const { return m_switchPending; }
     int pollCursor() const { return m_pollCursor; }
+    // True while the unit with this address waits out its back-off.
+    bool backingOff(uint8_t address) const;
     QString polledUnitName() const { return m_polledName; }
     int polledUnitPosition() const { return m_polledPos; }
     int retryCount() const { return m_retryCount; }
@@ -72,9 +91,11 @@ public:
     quint32 badFramesCount() const { return m_badFrames; }
     quint32 totalBytes() const { return m_totalBytes; }
     quint32 timeoutCount() const { return m_timeouts; }
+    quint32 rejectedCount() const { return m_rejected; }
 
 private:
     void pollStep();
+    bool advanceCursor(const std::vector<TFtuRec> &units);
     void resendLastSent();
     void markResent();
     void silentUnit();
@@ -102,11 +123,22 @@ private:
     int m_retryDelay = 0;
     qint64 m_switchSentTick = -1; // last send of the queued switch frame
     bool m_recovering = false;
+    // Unanswered polls in a row and the earliest next poll, by unit address
+    // (addresses survive a reload of the model, positions may not).
+    struct Silence {
+        int failures = 0;
+        qint64 retryAt = 0;
+    };
+    std::array<Silence, 256> m_silence{};
 
     quint32 m_frames = 0;
     quint32 m_badFrames = 0;
     quint32 m_totalBytes = 0;
     quint32 m_timeouts = 0;
+    quint32 m_rejected = 0;
+    // The weightiest rejection since the last request went out.
+    FrameVerdict m_rejection = FrameVerdict::Accepted;
+    uint8_t m_rejectedAddress = 0;
 };
 
 } // namespace scada

@@ -119,8 +119,11 @@ void SerialLink::ClosePort()
 // line), and tried again every kLineRetryMs until it opens.
 void SerialLink::lineLost(const QString &name)
 {
-    if (!m_lineDown)
+    if (!m_lineDown) {
         m_lineWatchTicks = 0;
+        if (!m_closing)
+            m_rt.m_poll.lineLost();
+    }
     m_lineDown = true;
     reportOpenFailure(name);
     scheduleLineRetry();

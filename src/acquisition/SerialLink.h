@@ -18,11 +18,29 @@
 namespace scada {
 
 class Clock;
+struct PointModel;
 class StationRuntime;
 class TimerService;
 namespace runtime {
 class Continuations;
 }
+
+// What the one frame check makes of 26 collected bytes from a start byte.
+enum class FrameVerdict {
+    Accepted,
+    ChecksumBad,    // the sum fits neither the bytes nor the unit's mask
+    MaskDiffers,    // a data reply summed over another channel mask than the unit's
+    UnknownAddress, // a data reply that sums up, from an address no unit has
+};
+// The check of every candidate frame, before its bytes are consumed: data
+// replies (0x09) sum over the analog mask of the unit with their address,
+// every other frame over its own bytes.
+FrameVerdict CheckFrame(const uint8_t *frame, const PointModel &model);
+// A rejected candidate that is most likely a unit's reply rather than a
+// stray start byte in noise.
+bool RejectionMayBeAReply(FrameVerdict verdict, const uint8_t *frame, const PointModel &model);
+// "reply rejected: ..." for the message list and the unit's state.
+QString RejectionText(FrameVerdict verdict, uint8_t address);
 
 class SerialLink {
 public:
@@ -75,7 +93,11 @@ public:
     const Frame &lastSent() const { return m_lastSent; }
     int receiveCount() const { return m_rxCount; }
     // Drops what was collected of a reply.
-    void clearReceived() { m_rxCount = 0; }
+    void clearReceived()
+    {
+        m_rxCount = 0;
+        ++m_rxEpoch;
+    }
     void setMonitorEcho(bool on) { m_monitorEcho = on; }
     bool monitorEcho() const { return m_monitorEcho; }
 
@@ -88,7 +110,7 @@ private:
     void awaitConnection();
     void reportLineBack();
     bool openResolved();
-    bool frameChecks(const uint8_t *bytes) const;
+    void scanFrames(bool inCall);
     void connectDetection(const uint8_t *bytes, int n);
 
     StationRuntime &m_rt;
@@ -117,6 +139,7 @@ private:
     Frame m_lastSent{};
     std::array<uint8_t, kRxCapacity + 1> m_rx{};
     int m_rxCount = 0;
+    quint64 m_rxEpoch = 0; // counts the emptyings of the receive buffer
     bool m_monitorEcho = false;
 };
 

@@ -1,6 +1,7 @@
 #include "acquisition/StationRuntime.h"
 
 #include "acquisition/PointModelLoader.h"
+#include "platform/Prompt.h"
 
 namespace scada {
 
@@ -58,7 +59,8 @@ void StationRuntime::SaveBlocks()
 void StationRuntime::LoadPointModel()
 {
     QStringList leftOut;
-    PointModel loaded = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut) : PointModel();
+    QString blocksProblem;
+    PointModel loaded = m_db ? LoadPointModelFrom(*m_db, m_programDir, &leftOut, &blocksProblem) : PointModel();
     CarryLiveStates(loaded, m_model);
     m_model = std::move(loaded);
     m_link.setDialReady(m_model.useModem && m_model.station());
@@ -66,6 +68,11 @@ void StationRuntime::LoadPointModel()
     if (!leftOut.isEmpty())
         InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") +
                       leftOut.join(QStringLiteral(", ")));
+    if (!blocksProblem.isEmpty()) {
+        InsertMessage(datedLine(blocksProblem));
+        if (m_prompt)
+            m_prompt->notice(blocksProblem);
+    }
 }
 
 void StationRuntime::InstallPointModel(PointModel model)

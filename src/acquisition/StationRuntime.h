@@ -213,6 +213,8 @@ public:
     quint32 totalBytes() const { return m_poll.totalBytes(); }
     // Polls that went unanswered (each supervision time-out counts).
     quint32 timeoutCount() const { return m_poll.timeoutCount(); }
+    // Replies that came but failed the frame check (mask, checksum, address).
+    quint32 rejectedCount() const { return m_poll.rejectedCount(); }
 
     // Echo of sent and received frames to the communication monitor.
     void setMonitorEcho(bool on) { m_link.setMonitorEcho(on); }
@@ -253,6 +255,7 @@ signals:
     // A unit stopped answering its polls (once per outage, not per retry).
     void unitWentSilent(int unit, const QDateTime &since);
     void timeoutsChanged(quint32 count);
+    void rejectedChanged(quint32 count);
 
 private:
     friend class SerialLink;

@@ -101,6 +101,12 @@ bool ReadUserFileLines(const QString &programDir, QStringList &lines)
     QFile f(UserFilePath(programDir));
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    // The file holds passwords: one that others may read is made private,
+    // as the database is.
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (f.permissions() & others)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;

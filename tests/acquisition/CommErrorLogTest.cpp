@@ -51,3 +51,35 @@ TEST(CommErrorLog, EachOutageOfAUnitIsOneRow)
     EXPECT_EQ(rows[0].value("Time").toTime(), QTime(14, 7, 10));
     EXPECT_GT(rows[1].value("Time").toTime(), rows[0].value("Time").toTime());
 }
+
+// A lost port leaves a trace: one row per unit the ring polls, at the time
+// the outage began, however long it lasts; the units' next replies end it.
+TEST(CommErrorLog, LineOutageIsOneRowPerPolledUnit)
+{
+    test::FakeStation station(1, true);
+    ASSERT_FALSE(HasFailure());
+    StationRuntime &rt = *station.rt;
+    FakeBytePort &port = station.port;
+    CommErrorLog log(rt, *station.db);
+    rt.InstallPointModel(test::OneStationPlant(
+        "Works", "COM1",
+        {test::PlantUnit("Intake", 7), test::PlantUnit("Spare", 8, 1, 0), test::PlantUnit("Weir", 9)}));
+    station.sched.advance(400);
+    port.feed(test::DataReply(uint8_t(port.writes.last()[1])));
+
+    const QDateTime began = station.sched.now();
+    port.failOpen = true;
+    port.raise(BytePort::LineEvent::DcbError);
+    ASSERT_TRUE(rt.lineDown());
+    station.sched.advance(600000);
+    const QList<QVariantMap> rows = station.db->rows("CommErrorTable");
+    ASSERT_EQ(rows.size(), 2) << "Spare has no mark and is not polled";
+    EXPECT_EQ(rows[0].value("QelName").toString(), "Intake");
+    EXPECT_EQ(rows[1].value("QelName").toString(), "Weir");
+    for (const QVariantMap &r : rows) {
+        EXPECT_EQ(r.value("Date").toDate(), began.date());
+        EXPECT_EQ(r.value("Time").toTime().toString("hh:mm:ss"), began.time().toString("hh:mm:ss"));
+    }
+    EXPECT_EQ(rt.model().stations[0].units[0].fault, "line lost");
+    EXPECT_EQ(rt.messages().filter("cannot be opened").size(), 1) << "the message list line as before";
+}

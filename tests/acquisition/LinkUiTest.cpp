@@ -187,6 +187,14 @@ TEST_F(Monitor, CountsFramesAndErrorsFromTheRuntime)
     ASSERT_EQ(lines().size(), 4);
     EXPECT_TRUE(lines()[0].startsWith("AA 03 09 "));
     EXPECT_TRUE(lines()[3].startsWith("55 03 09 "));
+
+    // A reply that came but failed the frame check is an error of its own.
+    Frame otherMask = good();
+    otherMask[3] = 0x0F;
+    SealFrame(otherMask);
+    rt->OnReceiveBytes(toBytes(otherMask));
+    EXPECT_EQ(text("EditRejected"), "1");
+    EXPECT_EQ(text("EditErrors"), "2");
 }
 
 TEST_F(Monitor, HundredLineRuleAndStop)

@@ -157,6 +157,27 @@ TEST_F(Loader, BlocksFileMissingPresentAndSaved)
     EXPECT_TRUE(rt->model().blocks[1].empty());
 }
 
+// A damaged block file holds only the block lists: the units are loaded
+// and polled without them, and one message names the file and the fault.
+TEST_F(Loader, DamagedBlocksFileLeavesOutOnlyTheBlockLists)
+{
+    mapPort(1);
+    station("North");
+    unit("North", "U1", 1, 0, 10);
+    plant.write("Blocks.inf", QByteArray::fromHex("02000105")); // cut short
+    ASSERT_NO_THROW(rt->LoadPointModel());
+    ASSERT_EQ(rt->model().stations[0].units.size(), 1u);
+    ASSERT_EQ(rt->model().blocks.size(), 1u);
+    EXPECT_TRUE(rt->model().blocks[0].empty());
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.texts()[0].contains("Blocks.inf cannot be read (Stream read error)"))
+        << prompt.texts()[0].toStdString();
+    EXPECT_TRUE(rt->messages().first().contains("Blocks.inf")) << rt->messages().first().toStdString();
+    sched.advance(400);
+    ASSERT_FALSE(port.writes.isEmpty()) << "polling goes on";
+    EXPECT_EQ(uint8_t(port.writes.first()[2]), 0x09);
+}
+
 TEST_F(Loader, DirectStationWithCycleWaitsForTheTimer)
 {
     station("North", 300, 1, 1500);

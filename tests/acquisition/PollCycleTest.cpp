@@ -7,6 +7,7 @@
 #include "support/Replies.h"
 #include "support/TempDir.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 // The fixture shares its name with the runtime's poll cycle: the tests live
@@ -198,7 +199,7 @@ TEST_F(PollCycle, ReplyFromAnUnknownAddressIsIgnoredAndCountedBad)
     sched.advance(400);
     polledAddresses();
     port.feed(test::DataReply(9, 0x0000, 0xFF));
-    EXPECT_EQ(rt->badFramesCount(), 1u);
+    EXPECT_EQ(rt->rejectedCount(), 1u);
     EXPECT_TRUE(rt->awaitingReply());
     EXPECT_TRUE(port.writes.isEmpty());
     EXPECT_FALSE(rt->model().stations[0].units[0].yx[0].state);
@@ -346,18 +347,27 @@ TEST_F(PollCycle, PausedModeDropsReplies)
     EXPECT_TRUE(rt->messages().isEmpty()) << "supervision is idle while paused";
 }
 
-// A stray start byte ahead of a reply ("AA 03 09" of line noise) must not
-// cost the reply: the collected bytes are searched for the next start byte.
-TEST_F(PollCycle, ReplyAfterAStrayStartByteIsFoundAgain)
+// Line noise never costs a reply, however it comes: before the reply in the
+// same read or its own, with stray start bytes that look like a reply of the
+// polled unit, or behind the reply.
+TEST_F(PollCycle, NoiseAroundAReplyNeverCostsIt)
 {
-    const QByteArray noise = QByteArray::fromHex("AA0309");
+    const QByteArray stray = QByteArray::fromHex("AA0309");
+    const QByteArray garbage = QByteArray::fromHex("4154FF00");
     const QByteArray good = test::DataReply(3, 0x0FFF, 0x01);
     const QList<QList<QByteArray>> batchings = {
-        {noise + good},
-        {noise, good},
-        {noise, good.left(10), good.mid(10)},
-        {noise + good.left(24), good.mid(24)},
-        {noise, noise, good},
+        {stray + good},
+        {stray, good},
+        {stray, good.left(10), good.mid(10)},
+        {stray + good.left(24), good.mid(24)},
+        {stray, stray, good},
+        {garbage + good},
+        {garbage + stray + good},
+        {garbage, stray + good.left(5), good.mid(5)},
+        {QByteArray::fromHex("AA5572AA03091337") + good},
+        {QByteArray::fromHex("AA5572AA03091337"), good},
+        {good + garbage},
+        {QByteArray(100, char(0x55)) + good},
     };
     for (const auto &batches : batchings) {
         SCOPED_TRACE(batches.size());
@@ -370,7 +380,64 @@ TEST_F(PollCycle, ReplyAfterAStrayStartByteIsFoundAgain)
         EXPECT_EQ(rt->framesCount(), frames + 1) << "the reply is handed on once";
         EXPECT_TRUE(rt->model().stations[0].units[0].yx[0].state);
         EXPECT_EQ(rt->receiveCount(), 0);
-        polledAddresses();
+        EXPECT_EQ(polledAddresses(), QList<int>{3}) << "the next poll follows at once";
+    }
+}
+
+// Noise inside a reply spoils it: the reply is lost, the next one is taken,
+// and a poll that ends without a usable reply says the reply was rejected
+// rather than that the unit is silent.
+TEST_F(PollCycle, NoiseInsideAReplyIsARejectedReplyNotSilence)
+{
+    install({{"A", 3, 1}});
+    sched.advance(400);
+    ASSERT_EQ(polledAddresses(), QList<int>{3});
+    const QByteArray good = test::DataReply(3, 0x0FFF, 0x01);
+    port.feed(good.left(12) + QByteArray::fromHex("4154") + good.mid(12));
+    EXPECT_EQ(rt->framesCount(), 0u);
+    EXPECT_EQ(rt->rejectedCount(), 1u);
+    sched.advance(1500);
+    ASSERT_EQ(rt->messages().size(), 1);
+    EXPECT_TRUE(rt->messages().first().endsWith("  A  reply rejected: checksum wrong"))
+        << rt->messages().first().toStdString();
+    EXPECT_EQ(rt->timeoutCount(), 0u) << "counted once, as rejected";
+    const TFtuRec &a = rt->model().stations[0].units[0];
+    EXPECT_TRUE(a.silentSince.isValid());
+    EXPECT_EQ(a.fault, "reply rejected: checksum wrong");
+    while (polledAddresses().isEmpty())
+        sched.advance(100);
+    port.feed(good);
+    EXPECT_TRUE(a.yx[0].state);
+    EXPECT_TRUE(a.fault.isEmpty());
+}
+
+// A unit that answers with a frame summed over another channel mask than
+// its configuration (or from an address no unit has) is reported as such,
+// once per poll, never as silent.
+TEST(RefusedReply, SaysWhyOncePerPollNeverSilence)
+{
+    struct Case {
+        QByteArray reply;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {test::DataReply(3, 0x00FF, 0x01), "A  reply rejected: channel mask differs from the unit"},
+        {test::DataReply(9, 0x0FFF, 0x01), "A  reply rejected: no unit has address 9"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        test::FakeStation f(1);
+        f.rt->InstallPointModel(makeModel({{"A", 3, 1}}));
+        f.sched.advance(400);
+        ASSERT_EQ(f.port.writes.size(), 1);
+        f.port.feed(c.reply);
+        EXPECT_EQ(f.rt->rejectedCount(), 1u);
+        EXPECT_EQ(f.port.writes.size(), 1) << "a refused reply triggers no poll";
+        f.sched.advance(1500);
+        ASSERT_EQ(f.rt->messages().size(), 1);
+        EXPECT_TRUE(f.rt->messages().first().endsWith(c.line)) << f.rt->messages().first().toStdString();
+        EXPECT_EQ(f.rt->timeoutCount(), 0u);
+        EXPECT_EQ("A  " + f.rt->model().stations[0].units[0].fault, c.line);
     }
 }
 
@@ -462,6 +529,55 @@ TEST_F(PollCycle, EveryHookSubscriberIsCalledUntilItLeaves)
     calls.clear();
     port.feed(test::DataReply(3, 0x0FFF));
     EXPECT_EQ(calls, QList<int>{2});
+}
+
+// One silent unit does not slow the others: after its first unanswered
+// polls it is asked at most every 10 s, and its first reply returns it to
+// every cycle.
+TEST_F(PollCycle, SilentUnitBacksOffWhileTheOthersKeepTheirRate)
+{
+    install({{"A", 1, 1}, {"B", 2, 1}});
+    bool bAnswers = true;
+    // Runs the line for ms of virtual time: each unit that answers does so
+    // after 20 ms. Returns the polls per address.
+    auto run = [&](qint64 ms) {
+        QMap<int, int> polls;
+        const qint64 end = sched.tickMs() + ms;
+        while (sched.tickMs() < end) {
+            if (port.writes.isEmpty()) {
+                sched.advance(10);
+                continue;
+            }
+            const QByteArray w = port.writes.takeFirst();
+            if (w.size() != 26 || uint8_t(w[2]) != 0x09)
+                continue;
+            const int address = uint8_t(w[1]);
+            ++polls[address];
+            if (address == 1 || bAnswers) {
+                sched.advance(20);
+                port.feed(test::DataReply(uint8_t(address), 0x0FFF));
+            }
+        }
+        return polls;
+    };
+    const QMap<int, int> normal = run(4000);
+    ASSERT_GT(normal[1], 50);
+    const double normalInterval = 4000.0 / normal[1];
+
+    bAnswers = false;
+    run(10000); // the first failures, polled every cycle, and the recovery
+    const QMap<int, int> silent = run(30000);
+    EXPECT_LE(silent[2], 4) << "polled at most every 10 s";
+    EXPECT_GE(silent[2], 2);
+    ASSERT_GT(silent[1], 0);
+    EXPECT_LT(30000.0 / silent[1], 2 * normalInterval) << "A keeps its rate";
+    EXPECT_EQ(rt->model().stations[0].units[1].silentSince.isValid(), true);
+
+    bAnswers = true;
+    run(12000); // B's next poll is answered
+    EXPECT_FALSE(rt->model().stations[0].units[1].silentSince.isValid());
+    const QMap<int, int> back = run(2000);
+    EXPECT_GT(back[2], back[1] * 9 / 10) << "every cycle again";
 }
 
 } // namespace poll_cycle_test

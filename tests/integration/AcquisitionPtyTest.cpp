@@ -113,6 +113,52 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
     EXPECT_EQ(uint8_t(logged[at + 1][1]), 2);
 }
 
+// Over the line, noise in the same write as every reply of one unit costs
+// none of them; then one unit goes silent: after its first unanswered polls
+// it backs off, and the unit that answers keeps within twice its interval.
+TEST(AcquisitionPty, NoiseCostsNoReplyAndASilentUnitDoesNotSlowTheOthers)
+{
+    TempPlant plant;
+    Database db(plant.path());
+    ASSERT_TRUE(test::OpenPlantDatabase(db, plant.path()));
+    buildPlantTables(db);
+    SimBench bench(R"({"replyDelayMs": 5, "units": [
+        {"address": 1, "size": 1, "analogMask": 4095, "byte5": 1},
+        {"address": 2, "size": 0, "analogMask": 63, "byte5": 1, "noise": "AA 55 72 AA 02 09 13 37", "noiseAt": "same"},
+        {"address": 3, "size": 1, "analogMask": 4095, "byte5": 1}]})",
+                   plant.path());
+    ASSERT_FALSE(HasFailure());
+    test::LiveStation<SerialBytePort> live(plant.path(), &db);
+    StationRuntime &rt = live.rt;
+    rt.LoadPointModel();
+    ASSERT_TRUE(rt.portResult());
+
+    // Polls of Pump (address 1) within ms of wall time.
+    auto pumpPolls = [&](int ms) {
+        const qsizetype from = bench.frames.size();
+        QDeadlineTimer until(ms);
+        while (!until.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        int n = 0;
+        for (qsizetype i = from; i < bench.frames.size(); ++i)
+            n += uint8_t(bench.frames[i][1]) == 1 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return bench.frames.size() >= 6; }, 5000));
+    const quint32 frames = rt.framesCount();
+    const int normal = pumpPolls(2000);
+    ASSERT_GT(normal, 10);
+    EXPECT_TRUE(rt.messages().isEmpty()) << rt.messages().join('\n').toStdString();
+    EXPECT_GE(rt.framesCount() - frames, quint32(normal * 3 - 3)) << "every reply taken, Feeder's too";
+    EXPECT_TRUE(rt.model().stations[0].units[1].yx[0].state);
+
+    ASSERT_EQ(bench.sim->command("silence 3 on"), "ok");
+    ASSERT_TRUE(waitFor([&] { return rt.messages().size() >= PollCycle::kSilentEveryCycle; }, 15000));
+    const int silent = pumpPolls(4000);
+    EXPECT_GT(silent, normal) << "Pump polled " << silent << " times in 4 s, " << normal << " in 2 s";
+    EXPECT_LE(rt.messages().size(), PollCycle::kSilentEveryCycle + 1) << "Tank polled at most every 10 s";
+}
+
 // The far end of the line goes away (the simulator stopped: its pty is gone)
 // and comes back on a new pty that ComPorts.ini names: the station survives,
 // reports the outage once while it retries, and polls again by itself.

@@ -131,8 +131,24 @@ TEST(QelSim, MisbehaviourNoiseSplitAndBadChecksum)
     EXPECT_LT(c[1].delayMs, c[2].delayMs);
     EXPECT_LT(c[2].delayMs, c[3].delayMs);
 
-    EXPECT_EQ(sim.command("noise 3 off"), "ok");
+    // Noise in the reply's own write: ahead of it, inside it, behind it.
     EXPECT_EQ(sim.command("split 3 off"), "ok");
+    const QByteArray noise = QByteArray::fromHex("AA5572");
+    const QList<QPair<QString, int>> placed = {{"same", 0}, {"inside", 13}, {"after", 26}};
+    for (const auto &[word, at] : placed) {
+        SCOPED_TRACE(word.toStdString());
+        ASSERT_EQ(sim.command("noise 3 " + word + " AA 55 72"), "ok");
+        c = sim.respond(req(scada::BuildReadDataFrame(3)));
+        ASSERT_EQ(c.size(), 1);
+        ASSERT_EQ(c[0].bytes.size(), 29);
+        EXPECT_EQ(c[0].bytes.mid(at, 3), noise);
+        const QByteArray reply = QByteArray(c[0].bytes).remove(at, 3);
+        EXPECT_EQ(uint8_t(reply[0]), 0xAA);
+        EXPECT_EQ(uint8_t(reply[25]), scada::FrameChecksum(reinterpret_cast<const uint8_t *>(reply.constData())));
+    }
+    EXPECT_EQ(sim.command("noise 3 inside"), "error: noise needs hex bytes");
+
+    EXPECT_EQ(sim.command("noise 3 off"), "ok");
     EXPECT_EQ(sim.command("badsum 3 on"), "ok");
     const QByteArray r = sim.respond(req(scada::BuildReadDataFrame(3)))[0].bytes;
     EXPECT_NE(uint8_t(r[25]), scada::FrameChecksum(reinterpret_cast<const uint8_t *>(r.constData())));

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -178,6 +179,24 @@ TEST_F(DemoReports, VariablesAndSystemVariables)
     EXPECT_EQ(sys.last(), QString::number(pages.size()));
 }
 
+// A demo plant made from a relative folder name lists its own layout by a
+// path that resolves from the plant folder, wherever the station starts.
+TEST(ReportCommands, DemoPlantListsItsLayoutFromThePlantFolder)
+{
+    TempPlant parent;
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(parent.path()));
+    const bool made = scadactl::WriteDemoPlant("plant", 0, false).ok;
+    QDir::setCurrent(was);
+    ASSERT_TRUE(made);
+    const QString dir = QDir(parent.path()).filePath("plant");
+    QStringList lines;
+    ASSERT_TRUE(ReadReportList(ReportListFile(dir), lines));
+    ASSERT_EQ(lines.size(), 1);
+    const QString path = ResolveReportPath(dir, SplitReportLine(lines[0]).path);
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
 TEST(ReportCommands, ListAndRenderReportTheBrowsersMessages)
 {
     TempPlant plant;
@@ -192,6 +211,13 @@ TEST(ReportCommands, ListAndRenderReportTheBrowsersMessages)
     EXPECT_EQ(ctl::RunReport({"list", plant.path()}, out, err), 0);
     out.flush();
     EXPECT_EQ(o, "1\tAlarm list\tD:\\r\\a.rtm\tYxTable.db\n2\t\tloose line\t.db\n3\t\u65E5\u62A5\tb.rtm\tT.db\n");
+
+    // A list that is there but cannot be read is not called missing.
+    TempPlant unreadable;
+    QDir(unreadable.path()).mkpath("Report/Report.ini");
+    e.clear();
+    EXPECT_EQ(ctl::RunReport({"list", unreadable.path()}, out, err), 1);
+    EXPECT_EQ(e, QDir::toNativeSeparators(ReportListFile(unreadable.path())) + " cannot be read\n");
 
     e.clear();
     EXPECT_EQ(ctl::RunReport({"render", plant.path(), "Report/none.rtm", plant.file("x.pdf")}, out, err), 1);

@@ -93,6 +93,18 @@ TEST(UserFile, EnsureCreatesDefaultFileOwnerOnlyAndKeepsExistingOne)
     EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
+TEST(UserFile, ExistingFileOthersCanReadIsMadePrivateWhenOpened)
+{
+    TempPlant plant;
+    plant.write("Users.paw", "[a]#U#[General]#T#[1]\r\n");
+    QFile::setPermissions(plant.file("Users.paw"), kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    FakePrompt prompt;
+    TUserList users;
+    ASSERT_TRUE(LoadUserList(plant.path(), users, prompt));
+    EXPECT_EQ(users.size(), 1);
+    EXPECT_EQ(unixPermissions(plant.file("Users.paw")), kOwnerOnly);
+}
+
 TEST(UserFile, EnsureReportsAFileThatCannotBeWritten)
 {
     TempPlant plant;

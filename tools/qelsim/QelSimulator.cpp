@@ -176,8 +176,21 @@ QList<Chunk> QelSimulator::respond(const QByteArray &f)
 
     int t = m_plant.replyDelayMs;
     if (!u->noise.isEmpty()) {
-        out.append({t, u->noise});
-        t += kNoiseGapMs;
+        switch (u->noiseAt) {
+        case SimUnit::Before:
+            out.append({t, u->noise});
+            t += kNoiseGapMs;
+            break;
+        case SimUnit::Same:
+            reply.prepend(u->noise);
+            break;
+        case SimUnit::Inside:
+            reply.insert(13, u->noise);
+            break;
+        case SimUnit::After:
+            reply.append(u->noise);
+            break;
+        }
     }
     if (u->split) {
         out.append({t, reply.left(10)});
@@ -248,10 +261,13 @@ QString QelSimulator::command(const QString &line)
             u->noise.clear();
             return QStringLiteral("ok");
         }
-        const QByteArray bytes = QByteArray::fromHex(w.mid(2).join(QString()).toLatin1());
+        SimUnit::NoiseAt at = SimUnit::Before;
+        const bool placed = ParseNoiseAt(w[2], &at);
+        const QByteArray bytes = QByteArray::fromHex(w.mid(placed ? 3 : 2).join(QString()).toLatin1());
         if (bytes.isEmpty())
             return QStringLiteral("error: noise needs hex bytes");
         u->noise = bytes;
+        u->noiseAt = at;
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("input") && w.size() == 5) {

@@ -31,7 +31,8 @@ public:
     QList<Chunk> respond(const QByteArray &frame);
     // One control command; returns "ok", a status text or "error: ...".
     //   silence ADDR on|off      input ADDR BYTE BIT 0|1     analog ADDR CH VALUE
-    //   noise ADDR HEX|off       split ADDR on|off           badsum ADDR on|off
+    //   noise ADDR [before|same|inside|after] HEX|off
+    //   split ADDR on|off        badsum ADDR on|off
     //   refuse ADDR on|off       noack ADDR on|off
     //   delay MS                 status
     QString command(const QString &line);

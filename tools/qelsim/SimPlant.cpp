@@ -33,6 +33,17 @@ uint8_t Generator::valueAt(long n) const
     return uint8_t(std::lround(v));
 }
 
+bool ParseNoiseAt(const QString &word, SimUnit::NoiseAt *at)
+{
+    static const QStringList words = {QStringLiteral("before"), QStringLiteral("same"), QStringLiteral("inside"),
+                                      QStringLiteral("after")};
+    const qsizetype i = words.indexOf(word.toLower());
+    if (i < 0)
+        return false;
+    *at = SimUnit::NoiseAt(i);
+    return true;
+}
+
 SimUnit *SimPlant::unit(uint8_t address)
 {
     for (SimUnit &u : units)
@@ -130,6 +141,10 @@ bool SimPlant::fromJson(const QByteArray &json, SimPlant *plant, QString *error)
         }
         u.silent = o.value("silent").toBool();
         u.noise = QByteArray::fromHex(o.value("noise").toString().toLatin1());
+        if (const QString at = o.value("noiseAt").toString(); !at.isEmpty() && !ParseNoiseAt(at, &u.noiseAt)) {
+            *error = QStringLiteral("unit %1: noiseAt is before, same, inside or after").arg(address);
+            return false;
+        }
         u.split = o.value("split").toBool();
         u.badChecksum = o.value("badChecksum").toBool();
         u.refuseWrites = o.value("refuseWrites").toBool();

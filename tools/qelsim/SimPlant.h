@@ -8,7 +8,8 @@
 //                "byte5": 129, "byte6": 15, "outputs": 1,
 //                "toggles": [ {"byte": 5, "bit": 0, "every": 2} ],
 //                "program": [ {"type": 7, "data": [0,0,0,0,4,1,50]} ],
-//                "silent": false, "noise": "41 54", "split": false, "badChecksum": false,
+//                "silent": false, "noise": "41 54", "noiseAt": "before",
+//                "split": false, "badChecksum": false,
 //                "refuseWrites": false, "ignoreSwitch": false,
 //                "phone": "700" } ],
 //   "modem": { "connectDelayMs": 2000, "guardMs": 500 } }
@@ -16,7 +17,9 @@
 // Analog generators per channel (bytes 18 - i): a number (constant), ramp
 // [from, to, step] advancing per reply and wrapping, sine [mid, amplitude,
 // period in replies]. Toggles flip one bit of byte 5, 6 or 19 after every
-// n-th data reply.
+// n-th data reply. Noise goes with every reply: "before" it in a write of
+// its own (the default), in the "same" write ahead of it, "inside" it (after
+// its 13th byte) or "after" it in the same write.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -56,6 +59,7 @@ struct SimUnit {
     QList<ProgramRecord> program;
     bool silent = false;
     QByteArray noise;
+    enum NoiseAt { Before, Same, Inside, After } noiseAt = Before;
     bool split = false;
     bool badChecksum = false;
     bool refuseWrites = false; // record writes (0x0D) answered with 0xFE, the record unchanged
@@ -65,6 +69,9 @@ struct SimUnit {
     QDateTime clock;
     long replies = 0;
 };
+
+// "before", "same", "inside" or "after" (any case); false for another word.
+bool ParseNoiseAt(const QString &word, SimUnit::NoiseAt *at);
 
 // The Hayes modem in front of the units (qelsim --modem): "modem":
 // { "connectDelayMs": 2000, "guardMs": 500 }.

@@ -367,8 +367,10 @@ DemoPlantResult WriteDemoPlant(const QString &dir, int unitCount, bool fresh)
         WriteReportExamples(dir);
         const QString list = scada::ReportListFile(dir);
         if (!QFile::exists(list)) {
-            const QString own = QDir(scada::ReportFolder(dir)).filePath(QStringLiteral("Analog points.rtm"));
-            scada::SaveReportLayout(scada::ReportExample(2), own);
+            // The list names it from the plant folder, whichever way the
+            // folder was given.
+            const QString own = QStringLiteral("Report/Analog points.rtm");
+            scada::SaveReportLayout(scada::ReportExample(2), scada::ResolveReportPath(dir, own));
             if (!scada::WriteReportList(list, {scada::ReportLine({own, QStringLiteral("YcTable"),
                                                                   QStringLiteral("Analog points of the plant")})})) {
                 result.error = QStringLiteral("cannot write %1").arg(list);

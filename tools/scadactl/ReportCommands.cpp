@@ -7,6 +7,7 @@
 #include "store/Database.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,8 +25,12 @@ int list(const QString &dir, QTextStream &out, QTextStream &err)
 {
     const QString file = ReportListFile(dir);
     QStringList lines;
-    if (!QFileInfo::exists(file) || !ReadReportList(file, lines)) {
+    if (!QFileInfo::exists(file)) {
         err << "Not found file :Report.ini!\n";
+        return 1;
+    }
+    if (!ReadReportList(file, lines)) {
+        err << QDir::toNativeSeparators(file) << " cannot be read\n";
         return 1;
     }
     out.setEncoding(QStringConverter::Utf8);

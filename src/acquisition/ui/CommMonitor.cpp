@@ -59,6 +59,7 @@ TFormTongXun::TFormTongXun(StationRuntime &rt, Prompt *prompt, QWidget *parent)
     };
     m_frames = add("EditFrames", QStringLiteral("Frames"));
     m_errors = add("EditErrors", QStringLiteral("Errors"));
+    m_rejected = add("EditRejected", QStringLiteral("Rejected"));
     m_percent = add("EditPercent", QStringLiteral("Percent(%)"));
     m_chars = add("EditChars", QStringLiteral("Chars"));
     m_length = add("EditLength", QStringLiteral("Length"));
@@ -108,26 +109,29 @@ TFormTongXun::TFormTongXun(StationRuntime &rt, Prompt *prompt, QWidget *parent)
 
     connect(&m_rt, &StationRuntime::monitorFrame, this,
             [this](const QString &text, int length, quint8 sum) { UpdateCommMonitor(length, text, sum); });
-    // The error figure counts bad frames and polls that went unanswered.
+    // The error figure counts bad frames, polls that went unanswered and
+    // replies refused by the frame check.
     connect(&m_rt, &StationRuntime::badFramesChanged, this, [this] {
         m_errors->setText(QString::number(errorCount()));
         m_com->setText(m_rt.portName());
     });
     connect(&m_rt, &StationRuntime::timeoutsChanged, this, [this] { showCounters(); });
+    connect(&m_rt, &StationRuntime::rejectedChanged, this, [this] { showCounters(); });
     showCounters();
 }
 
 quint32 TFormTongXun::errorCount() const
 {
-    return m_rt.badFramesCount() + m_rt.timeoutCount();
+    return m_rt.badFramesCount() + m_rt.timeoutCount() + m_rt.rejectedCount();
 }
 
 void TFormTongXun::showCounters()
 {
     m_frames->setText(QString::number(m_rt.framesCount()));
     m_errors->setText(QString::number(errorCount()));
+    m_rejected->setText(QString::number(m_rt.rejectedCount()));
     // Unanswered polls are exchanges too.
-    m_percent->setText(percentText(errorCount(), m_rt.framesCount() + m_rt.timeoutCount()));
+    m_percent->setText(percentText(errorCount(), m_rt.framesCount() + m_rt.timeoutCount() + m_rt.rejectedCount()));
     m_chars->setText(QString::number(m_rt.totalBytes()));
     m_com->setText(m_rt.portName());
 }

@@ -64,7 +64,7 @@ private:
     Prompt *m_prompt;
     MonitorIo m_io;
     bool m_logging = false;
-    QLineEdit *m_frames, *m_errors, *m_percent, *m_chars, *m_length, *m_checked, *m_com;
+    QLineEdit *m_frames, *m_errors, *m_rejected, *m_percent, *m_chars, *m_length, *m_checked, *m_com;
     QPlainTextEdit *m_memo;
     QCheckBox *m_stop;
 };

@@ -728,10 +728,12 @@ PictureRuntime::Hint PictureRuntime::HintFor(const TfrView &o) const
     } catch (const std::out_of_range &) {
         h = Hint{}; // a point the unit does not have: no hint
     }
-    // The values of a unit that stopped answering are its last ones: since
-    // when, and how old they are.
+    // The values of a unit out of touch are its last ones: since when, and
+    // how old they are; a unit whose replies are refused is not called
+    // silent.
     if (!h.text.isEmpty() && u->silentSince.isValid()) {
-        h.text += CR + QStringLiteral("no reply since ") + u->silentSince.time().toString(QStringLiteral("hh:mm:ss"));
+        h.text += CR + (u->fault.isEmpty() ? QStringLiteral("no reply") : u->fault) + QStringLiteral(" since ") +
+                  u->silentSince.time().toString(QStringLiteral("hh:mm:ss"));
         if (m_env.clock) {
             const qint64 age = u->silentSince.secsTo(m_env.clock->now());
             h.text += CR + QStringLiteral("value age ") + AgeText(age);
