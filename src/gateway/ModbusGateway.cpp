@@ -24,7 +24,7 @@ QModbusExceptionResponse refuse(const QModbusPdu &request, QModbusExceptionRespo
 
 ModbusGateway::ModbusGateway(const PointModel &model, QObject *parent) : QModbusTcpServer(parent), m_model(model)
 {
-    installConnectionObserver(this);
+    installConnectionObserver(new Observer(this));
     connect(this, &QModbusTcpServer::modbusClientDisconnected, this, [this](QTcpSocket *client) {
         if (m_clients.remove(client))
             emit clientsChanged(clientCount());

@@ -19,7 +19,7 @@ class QTcpSocket;
 
 namespace scada {
 
-class ModbusGateway : public QModbusTcpServer, private QModbusTcpConnectionObserver {
+class ModbusGateway : public QModbusTcpServer {
     Q_OBJECT
 public:
     // Runs a coil write: position in map.digital, the wanted state and the
@@ -51,7 +51,13 @@ protected:
     QModbusResponse processRequest(const QModbusPdu &request) override;
 
 private:
-    bool acceptNewConnection(QTcpSocket *client) override;
+    // The server owns its connection observer and deletes it.
+    struct Observer : QModbusTcpConnectionObserver {
+        ModbusGateway *server;
+        explicit Observer(ModbusGateway *s) : server(s) {}
+        bool acceptNewConnection(QTcpSocket *client) override { return server->acceptNewConnection(client); }
+    };
+    bool acceptNewConnection(QTcpSocket *client);
     QModbusResponse readBits(const QModbusPdu &request, bool coils) const;
     QModbusResponse readInputRegisters(const QModbusPdu &request) const;
     QModbusResponse writeCoils(const QModbusPdu &request);
