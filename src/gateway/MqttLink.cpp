@@ -1,5 +1,7 @@
 #include "gateway/MqttLink.h"
 
+#include "platform/Descriptors.h"
+
 #include <QFile>
 #include <QMetaObject>
 #include <QThread>
@@ -166,6 +168,7 @@ void MqttLink::run()
             why = QStringLiteral("out of memory");
         } else {
             int rc = mosquitto_connect_async(m, host.constData(), m_settings.port, kKeepAliveS);
+            SetCloseOnExec(mosquitto_socket(m));
             bool wasConnected = false;
             while (rc == MOSQ_ERR_SUCCESS && !m_stop && !m_refused) {
                 rc = mosquitto_loop(m, 100, 1);

@@ -46,6 +46,14 @@ struct Broker {
     TempPlant dir;
     int port = FreePort();
     QString extra; // further configuration lines (TLS, passwords)
+
+    // Started as root, mosquitto would change to its own user, which cannot
+    // read the test's folders: it stays the user who runs the test.
+    static QString runAs()
+    {
+        const QString user = qEnvironmentVariable("USER");
+        return user.isEmpty() ? QStringLiteral("root") : user;
+    }
     ChildProcess process;
 
     void start()
@@ -54,15 +62,18 @@ struct Broker {
                                                    "allow_anonymous true\n"
                                                    "persistence true\n"
                                                    "persistence_location %2/\n"
-                                                   "%3\n")
+                                                   "user %3\n"
+                                                   "log_dest file %2/broker.log\n"
+                                                   "%4\n")
                                         .arg(port)
-                                        .arg(dir.path(), extra)
+                                        .arg(dir.path(), runAs(), extra)
                                         .toUtf8());
         process.p.setProcessChannelMode(QProcess::MergedChannels);
         process.p.start(QStringLiteral("/usr/sbin/mosquitto"), {"-c", dir.file("mosquitto.conf")});
         ASSERT_TRUE(process.p.waitForStarted(5000));
         ASSERT_TRUE(waitFor([this] { return PortAccepts(port); }, 10000)) << process.p.readAll().toStdString();
     }
+    QByteArray log() const { return dir.read("broker.log"); }
     // Stops it as an operator would (it saves its persistent state).
     void stop()
     {
