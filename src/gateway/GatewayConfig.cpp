@@ -149,11 +149,10 @@ GatewayConfigResult LoadGatewayConfig(const QString &programDir)
     return r;
 }
 
-bool SaveGatewayConfig(const QString &programDir, const GatewaySettings &s, QString *error)
+namespace {
+
+void putSettings(IniFile &ini, const GatewaySettings &s)
 {
-    const QString path = GatewayConfigPath(programDir);
-    IniFile ini;
-    ini.load(path);
     auto put = [&ini](const char *section, const char *key, const QString &value) {
         ini.setValue(QString::fromLatin1(section), QString::fromLatin1(key), value);
     };
@@ -173,6 +172,23 @@ bool SaveGatewayConfig(const QString &programDir, const GatewaySettings &s, QStr
     put("Mqtt", "Tls", flag(s.mqtt.tls));
     put("Mqtt", "CaFile", s.mqtt.caFile);
     put("Mqtt", "TopicPrefix", s.mqtt.topicPrefix);
+}
+
+} // namespace
+
+QStringList GatewaySettingsProblems(const GatewaySettings &settings)
+{
+    IniFile ini;
+    putSettings(ini, settings);
+    return ParseGatewayConfig(ini.serialise()).problems;
+}
+
+bool SaveGatewayConfig(const QString &programDir, const GatewaySettings &s, QString *error)
+{
+    const QString path = GatewayConfigPath(programDir);
+    IniFile ini;
+    ini.load(path);
+    putSettings(ini, s);
 
     QSaveFile f(path);
     const bool secret = !s.mqtt.password.isEmpty();

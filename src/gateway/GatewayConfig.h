@@ -47,6 +47,8 @@ QString GatewayConfigPath(const QString &programDir);
 GatewayConfigResult LoadGatewayConfig(const QString &programDir);
 // Parses the text of a Gateway.ini (code page 936).
 GatewayConfigResult ParseGatewayConfig(const QByteArray &text);
+// The lines LoadGatewayConfig would give for these settings once written.
+QStringList GatewaySettingsProblems(const GatewaySettings &settings);
 // Writes the keys of both sections (other keys of the file stay); 0600 when
 // a password is set. false with why in *error when it cannot be written.
 bool SaveGatewayConfig(const QString &programDir, const GatewaySettings &settings, QString *error = nullptr);

@@ -10,7 +10,7 @@ namespace scada {
 
 namespace {
 
-constexpr std::array<UserRight, 15> kRights{{
+constexpr std::array<UserRight, 16> kRights{{
     {"SysSetTimeCmd", true, true},
     {"SysDeployCmd", false, true},
     {"MonitorClearAlarmCmd", false, true},
@@ -26,6 +26,7 @@ constexpr std::array<UserRight, 15> kRights{{
     {"MonitorBatchCtrlCmd", true, true},
     {"SeletedCOMM1", true, true},
     {"SetBatchCtrl1", true, true},
+    {"ToolsGatewayCmd", false, true},
 }};
 
 void setEnabled(QObject *object, bool on)
