@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace scada {
 
@@ -99,43 +100,48 @@ void EventFeed::noteTable(const QString &table)
 std::vector<EventFeed::Event> EventFeed::next(int n)
 {
     std::vector<Event> events;
-    try {
-        while (int(events.size()) < n) {
-            if (m_readTable.isEmpty() || !m_db.hasTable(m_readTable)) {
-                const QString after = tableAfter(m_readTable);
-                if (after.isEmpty())
-                    break;
-                m_readTable = after;
-                m_readIndex = 0;
-            }
-            QSqlQuery query = m_db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE \"Index\" > ? ORDER BY \"Index\" "
-                                                       "LIMIT ?")
-                                            .arg(m_readTable),
-                                        {m_readIndex, n - int(events.size())});
-            const int before = int(events.size());
-            while (query.next()) {
-                const QSqlRecord rec = query.record();
-                QVariantMap row;
-                for (int i = 0; i < rec.count(); ++i)
-                    row.insert(rec.fieldName(i), rec.value(i));
-                const qint64 index = row.value(QStringLiteral("Index")).toLongLong();
-                events.push_back({m_readTable, index, toJson(m_readTable, row)});
-                m_readIndex = index;
-            }
-            if (int(events.size()) > before)
-                continue;
-            // This table is done: on to the next day's table, once nothing
-            // more can arrive here.
-            if (compareTables(m_readTable, m_newestTable) >= 0 || (mayLeaveTable && !mayLeaveTable()))
-                break;
-            const QString after = tableAfter(m_readTable);
-            if (after.isEmpty())
-                break;
-            m_readTable = after;
+    while (int(events.size()) < n) {
+        if (m_readTable.isEmpty()) {
+            m_readTable = tableAfter(QString());
             m_readIndex = 0;
+            if (m_readTable.isEmpty())
+                break;
         }
-    } catch (const std::exception &) {
-        // The database refuses for now; the events follow with a later call.
+        const int wanted = n - int(events.size());
+        int found = 0;
+        try {
+            QSqlQuery &query = readQuery();
+            query.bindValue(0, m_readIndex);
+            query.bindValue(1, wanted);
+            if (!query.exec()) {
+                m_read.reset();
+                throw std::runtime_error("read failed");
+            }
+            while (query.next()) {
+                const qint64 index = query.value(0).toLongLong();
+                events.push_back({m_readTable, index, toJson(m_readTable, query)});
+                m_readIndex = index;
+                ++found;
+            }
+            query.finish(); // no read lock is held between calls
+        } catch (const std::exception &) {
+            // A table that is gone (a purge) is passed; a database that
+            // refuses for now is read again with a later call.
+            if (m_db.hasTable(m_readTable))
+                break;
+            found = 0;
+        }
+        if (found == wanted)
+            continue;
+        // This table is done for now: on to the next day's table once
+        // nothing more can arrive here.
+        if (compareTables(m_readTable, m_newestTable) >= 0 || (mayLeaveTable && !mayLeaveTable()))
+            break;
+        const QString after = tableAfter(m_readTable);
+        if (after.isEmpty())
+            break;
+        m_readTable = after;
+        m_readIndex = 0;
     }
     return events;
 }
@@ -181,12 +187,28 @@ qint64 EventFeed::waiting() const
     return n;
 }
 
-QByteArray EventFeed::toJson(const QString &table, const QVariantMap &row) const
+QSqlQuery &EventFeed::readQuery()
 {
-    const QString unit = row.value(QStringLiteral("FtuName")).toString();
-    const QString point = row.value(QStringLiteral("Point")).toString();
+    if (!m_read || m_readPrepared != m_readTable || m_readGeneration != m_db.schemaGeneration()) {
+        m_read.emplace(m_db.connection());
+        if (!m_read->prepare(QStringLiteral("SELECT \"Index\", FtuName, Point, StateChange, Riqi, Shijian, AlarmOn "
+                                            "FROM \"%1\" WHERE \"Index\" > ? ORDER BY \"Index\" LIMIT ?")
+                                 .arg(m_readTable))) {
+            m_read.reset();
+            throw std::runtime_error("prepare failed");
+        }
+        m_readPrepared = m_readTable;
+        m_readGeneration = m_db.schemaGeneration();
+    }
+    return *m_read;
+}
+
+QByteArray EventFeed::toJson(const QString &table, const QSqlQuery &row) const
+{
+    const QString unit = row.value(1).toString();
+    const QString point = row.value(2).toString();
     // An event is an alarm when its point raises alarms.
-    bool alarm = row.value(QStringLiteral("AlarmOn")).toBool();
+    bool alarm = row.value(6).toBool();
     if (const TStationRec *st = m_model.station()) {
         for (const TFtuRec &u : st->units) {
             if (u.name != unit)
@@ -198,12 +220,12 @@ QByteArray EventFeed::toJson(const QString &table, const QVariantMap &row) const
     }
     return OrderedJson()
         .add("table", table)
-        .add("index", row.value(QStringLiteral("Index")).toLongLong())
+        .add("index", row.value(0).toLongLong())
         .add("unit", unit)
         .add("point", point)
-        .add("change", row.value(QStringLiteral("StateChange")).toString())
-        .add("date", row.value(QStringLiteral("Riqi")).toString())
-        .add("time", row.value(QStringLiteral("Shijian")).toString())
+        .add("change", row.value(3).toString())
+        .add("date", row.value(4).toString())
+        .add("time", row.value(5).toString())
         .add("alarm", alarm)
         .text();
 }

@@ -14,7 +14,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QSqlQuery>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace scada {
@@ -61,7 +64,9 @@ public:
 private:
     QStringList eventTables() const;
     QString tableAfter(const QString &table) const;
-    QByteArray toJson(const QString &table, const QVariantMap &row) const;
+    QByteArray toJson(const QString &table, const QSqlQuery &row) const;
+    // The read of the table being read, prepared once per table.
+    QSqlQuery &readQuery();
 
     Database &m_db;
     const PointModel &m_model;
@@ -71,6 +76,9 @@ private:
     qint64 m_readIndex = 0;
     QString m_newestTable;
     bool m_dirty = false;
+    std::optional<QSqlQuery> m_read;
+    QString m_readPrepared; // the table m_read reads
+    quint64 m_readGeneration = 0;
 };
 
 } // namespace scada

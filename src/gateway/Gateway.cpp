@@ -23,6 +23,7 @@ Gateway::Gateway(const QString &programDir, StationRuntime &runtime, Database *d
         connect(m_recorder, &Recorder::eventWritten, this, [this](const QString &table) {
             if (m_feed) {
                 m_feed->noteTable(table);
+                m_eventsPending = true;
                 pumpEvents();
             }
         });
@@ -86,9 +87,30 @@ void Gateway::modelChanged()
     m_map = m_db ? BuildGatewayMap(*m_db, m_rt.model()) : GatewayMap();
     if (m_modbus)
         m_modbus->setMap(m_map);
+    // The topics of the points, made once per model.
     m_analog.assign(m_map.analog.size(), {});
     m_digital.assign(m_map.digital.size(), {});
     m_unitState.assign(size_t(m_map.units), -1);
+    m_unitTopics.clear();
+    if (const TStationRec *st = m_rt.model().station()) {
+        const QString base = topicBase();
+        for (int pos = 0; pos < m_map.units; ++pos)
+            m_unitTopics << base + TopicLevel(st->units[size_t(pos)].name) + u'/';
+        for (size_t i = 0; i < m_map.analog.size(); ++i) {
+            const GatewayPoint &p = m_map.analog[i];
+            const TFtuRec &u = st->units[size_t(p.unit)];
+            if (IsAnalogChannel(u, p.channel))
+                m_analog[i].topic =
+                    m_unitTopics[p.unit] + QStringLiteral("yc/") + TopicLevel(u.yc[size_t(p.channel)].name);
+        }
+        for (size_t i = 0; i < m_map.digital.size(); ++i) {
+            const GatewayPoint &p = m_map.digital[i];
+            const TFtuRec &u = st->units[size_t(p.unit)];
+            if (!IsAnalogChannel(u, p.channel))
+                m_digital[i].topic =
+                    m_unitTopics[p.unit] + QStringLiteral("yx/") + TopicLevel(u.yx[size_t(p.channel)].name);
+        }
+    }
     if (m_connection)
         publishAll();
 }
@@ -183,6 +205,7 @@ void Gateway::onConnected(int connection)
     m_inFlight.clear();
     if (m_feed)
         m_feed->rewind();
+    m_eventsPending = true;
     publish(topicBase() + QStringLiteral("status"), "online");
     publishAll();
     pumpEvents();
@@ -223,37 +246,37 @@ void Gateway::publishUnit(int unit, bool force)
         return;
     const UnitState state = StateOfUnit(u);
     const bool good = state == UnitState::Answering;
-    const QString base = topicBase() + TopicLevel(u.name) + u'/';
     if (force || m_unitState[size_t(unit)] != int(state)) {
         force = true; // the quality of every point changes with it
         m_unitState[size_t(unit)] = int(state);
-        publish(base + QStringLiteral("state"), good ? "answering" : "silent");
+        publish(m_unitTopics[unit] + QStringLiteral("state"), good ? "answering" : "silent");
     }
-    const QString time = m_clock.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    QString time;
     const QString quality = good ? QStringLiteral("good") : QStringLiteral("silent");
+    auto send = [&](Published &last, double value, const char *key, bool isState) {
+        if (last.topic.isEmpty() || (!force && last.valid && last.value == value && last.good == good))
+            return;
+        last.valid = true;
+        last.value = value;
+        last.good = good;
+        if (time.isEmpty())
+            time = m_clock.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        OrderedJson json;
+        if (isState)
+            json.add(key, int(value));
+        else
+            json.add(key, value);
+        publish(last.topic, json.add("time", time).add("quality", quality).text());
+    };
     for (size_t i = 0; i < m_map.analog.size(); ++i) {
         const GatewayPoint &p = m_map.analog[i];
-        if (p.unit != unit || !IsAnalogChannel(u, p.channel))
-            continue;
-        const TYcRec &yc = u.yc[size_t(p.channel)];
-        Published &last = m_analog[i];
-        if (!force && last.valid && last.value == yc.value && last.good == good)
-            continue;
-        last = {true, yc.value, good};
-        publish(base + QStringLiteral("yc/") + TopicLevel(yc.name),
-                OrderedJson().add("value", yc.value).add("time", time).add("quality", quality).text());
+        if (p.unit == unit)
+            send(m_analog[i], u.yc[size_t(p.channel)].value, "value", false);
     }
     for (size_t i = 0; i < m_map.digital.size(); ++i) {
         const GatewayPoint &p = m_map.digital[i];
-        if (p.unit != unit || IsAnalogChannel(u, p.channel))
-            continue;
-        const TYxRec &yx = u.yx[size_t(p.channel)];
-        Published &last = m_digital[i];
-        if (!force && last.valid && (last.value != 0) == yx.state && last.good == good)
-            continue;
-        last = {true, yx.state ? 1.0 : 0.0, good};
-        publish(base + QStringLiteral("yx/") + TopicLevel(yx.name),
-                OrderedJson().add("state", yx.state ? 1 : 0).add("time", time).add("quality", quality).text());
+        if (p.unit == unit)
+            send(m_digital[i], u.yx[size_t(p.channel)].state ? 1.0 : 0.0, "state", true);
     }
 }
 
@@ -261,30 +284,37 @@ void Gateway::pumpEvents()
 {
     if (!m_connection || !m_feed || !m_mqtt)
         return;
+    if (!m_eventsPending)
+        return;
     const QString topic = topicBase() + QStringLiteral("events");
     while (int(m_inFlight.size()) < kWindow) {
-        const std::vector<EventFeed::Event> events = m_feed->next(kWindow - int(m_inFlight.size()));
+        const int room = kWindow - int(m_inFlight.size());
+        const std::vector<EventFeed::Event> events = m_feed->next(room);
+        // Fewer than asked for: everything recorded so far is on its way.
+        m_eventsPending = int(events.size()) == room;
         if (events.empty())
             return;
         for (const EventFeed::Event &e : events) {
-            const int mid = m_mqtt->publish(topic, e.json, false);
-            if (mid < 0) {
+            const int number = m_mqtt->publish(topic, e.json, false, true);
+            if (number < 0) {
                 // The connection is going; its end rewinds the feed.
                 return;
             }
-            m_inFlight.push_back({e.table, e.index, mid, false});
+            m_inFlight.push_back({e.table, e.index, number, false});
         }
     }
 }
 
-void Gateway::onAcknowledged(int connection, int mid)
+void Gateway::onAcknowledged(int connection, const QList<int> &messages)
 {
     if (connection != m_connection || !m_feed)
         return;
-    for (InFlight &f : m_inFlight) {
-        if (f.mid == mid) {
-            f.acknowledged = true;
-            break;
+    for (const int number : messages) {
+        for (InFlight &f : m_inFlight) {
+            if (f.number == number) {
+                f.acknowledged = true;
+                break;
+            }
         }
     }
     bool moved = false;

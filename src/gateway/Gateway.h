@@ -80,7 +80,7 @@ private:
     void publish(const QString &topic, const QByteArray &payload);
     void onConnected(int connection);
     void onLost(int connection, const QString &why);
-    void onAcknowledged(int connection, int mid);
+    void onAcknowledged(int connection, const QList<int> &messages);
     void pumpEvents();
     void scheduleCursorSave();
 
@@ -106,13 +106,14 @@ private:
     struct InFlight {
         QString table;
         qint64 index = 0;
-        int mid = 0;
+        int number = 0; // MqttLink's number of the message
         bool acknowledged = false;
     };
     std::deque<InFlight> m_inFlight;
     int m_saveShot = -1;
     // What was published last, to publish changes only.
     struct Published {
+        QString topic; // empty: not published (not that kind of point)
         bool valid = false;
         double value = 0;
         bool good = false;
@@ -120,6 +121,9 @@ private:
     std::vector<Published> m_analog;  // by map.analog position
     std::vector<Published> m_digital; // by map.digital position
     std::vector<int> m_unitState;     // by unit position, -1 = not yet
+    QStringList m_unitTopics;         // by unit position
+    // Events may be waiting beyond the last ones handed to the broker.
+    bool m_eventsPending = true;
 };
 
 } // namespace scada

@@ -75,16 +75,30 @@ void MqttLink::stop()
     m_thread = nullptr;
 }
 
-int MqttLink::publish(const QString &topic, const QByteArray &payload, bool retain)
+int MqttLink::publish(const QString &topic, const QByteArray &payload, bool retain, bool track)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_client || !m_connected)
         return -1;
-    int mid = 0;
-    const QByteArray t = topic.toUtf8();
-    const int rc =
-        mosquitto_publish(m_client, &mid, t.constData(), int(payload.size()), payload.constData(), 1, retain);
-    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+    const int number = track ? ++m_nextNumber : 0;
+    m_queue.push_back({topic.toUtf8(), payload, retain, number});
+    return number;
+}
+
+void MqttLink::sendQueued(struct mosquitto *m)
+{
+    std::vector<Outgoing> queue;
+    {
+        QMutexLocker lock(&m_mutex);
+        queue.swap(m_queue);
+    }
+    for (const Outgoing &o : queue) {
+        int mid = 0;
+        if (mosquitto_publish(m, &mid, o.topic.constData(), int(o.payload.size()), o.payload.constData(), 1,
+                              o.retain) == MOSQ_ERR_SUCCESS &&
+            o.number > 0)
+            m_numbers.insert(mid, o.number);
+    }
 }
 
 struct mosquitto *MqttLink::makeClient(int connection)
@@ -136,9 +150,11 @@ void MqttLink::onConnect(struct mosquitto *, void *self, int rc)
 void MqttLink::onPublish(struct mosquitto *, void *self, int mid)
 {
     auto *link = static_cast<MqttLink *>(self);
-    const int connection = link->m_connection;
-    QMetaObject::invokeMethod(
-        link, [link, connection, mid] { emit link->acknowledged(connection, mid); }, Qt::QueuedConnection);
+    const auto found = link->m_numbers.constFind(mid);
+    if (found != link->m_numbers.constEnd()) {
+        link->m_acknowledged << *found;
+        link->m_numbers.erase(found);
+    }
 }
 
 bool MqttLink::waitOrStop(int ms)
@@ -171,7 +187,14 @@ void MqttLink::run()
             SetCloseOnExec(mosquitto_socket(m));
             bool wasConnected = false;
             while (rc == MOSQ_ERR_SUCCESS && !m_stop && !m_refused) {
-                rc = mosquitto_loop(m, 100, 1);
+                sendQueued(m);
+                rc = mosquitto_loop(m, kTurnMs, 1);
+                if (!m_acknowledged.isEmpty()) {
+                    QMetaObject::invokeMethod(
+                        this, [this, connection, acked = m_acknowledged] { emit acknowledged(connection, acked); },
+                        Qt::QueuedConnection);
+                    m_acknowledged.clear();
+                }
                 QMutexLocker lock(&m_mutex);
                 if (m_connected && !wasConnected) {
                     wasConnected = true;
@@ -184,7 +207,10 @@ void MqttLink::run()
             QMutexLocker lock(&m_mutex);
             m_connected = false;
             m_client = nullptr;
+            m_queue.clear(); // the caller publishes again on the next connection
         }
+        m_numbers.clear();
+        m_acknowledged.clear();
         // No disconnect packet: the broker publishes the will.
         if (m)
             mosquitto_destroy(m);

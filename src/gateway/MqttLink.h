@@ -12,10 +12,18 @@
 // acknowledged. Results reach the event loop as queued signals carrying the
 // connection's number, so that late results of an ended connection are told
 // apart.
+//
+// publish() only queues the message for the thread, which hands it to
+// libmosquitto at its next turn (within kTurnMs): the event loop pays for a
+// copy and a lock, not for the library's queue or the socket. Only
+// messages the caller tracks (the events) come back as acknowledgements,
+// gathered per turn into one signal.
 
 #include "gateway/GatewayConfig.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -23,6 +31,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class QThread;
 struct mosquitto;
@@ -35,6 +44,7 @@ public:
     static constexpr int kKeepAliveS = 30;
     static constexpr int kFirstRetryMs = 500;
     static constexpr int kMaxRetryMs = 30000;
+    static constexpr int kTurnMs = 20;
 
     explicit MqttLink(QObject *parent = nullptr);
     ~MqttLink() override;
@@ -49,21 +59,23 @@ public:
     void stop();
     bool running() const { return m_thread != nullptr; }
 
-    // Queues one QoS 1 message on the current connection; the message id,
-    // or -1 when there is no connection.
-    int publish(const QString &topic, const QByteArray &payload, bool retain);
+    // Queues one QoS 1 message on the current connection. With track, its
+    // number for acknowledged() (above 0), otherwise 0; -1 when there is no
+    // connection.
+    int publish(const QString &topic, const QByteArray &payload, bool retain, bool track = false);
 
 signals:
     // The broker accepted connection number `connection`.
     void connected(int connection);
     // The connection ended (or could not be made): why.
     void connectionLost(int connection, const QString &why);
-    // The broker acknowledged message `mid` of connection `connection`.
-    void acknowledged(int connection, int mid);
+    // The broker acknowledged these tracked messages of the connection.
+    void acknowledged(int connection, const QList<int> &messages);
 
 private:
     void run();
     bool waitOrStop(int ms);
+    void sendQueued(struct mosquitto *m);
     struct mosquitto *makeClient(int connection);
     static void onConnect(struct mosquitto *, void *self, int rc);
     static void onPublish(struct mosquitto *, void *self, int mid);
@@ -79,6 +91,18 @@ private:
     struct mosquitto *m_client = nullptr;
     int m_connection = 0;
     bool m_connected = false;
+    struct Outgoing {
+        QByteArray topic;
+        QByteArray payload;
+        bool retain = false;
+        int number = 0; // 0: not tracked
+    };
+    std::vector<Outgoing> m_queue; // for the thread's next turn
+    int m_nextNumber = 0;
+    // The thread's own: tracked numbers by libmosquitto's message id, and
+    // those acknowledged during the current turn.
+    QHash<int, int> m_numbers;
+    QList<int> m_acknowledged;
     std::atomic<bool> m_refused{false};
     QString m_refusal;
 };
