@@ -32,6 +32,8 @@ public:
     // Listens with the settings; false with why in *error.
     bool start(const ModbusSettings &settings, QString *error);
     void stop();
+    // The write and client rules without listening (start() sets them too).
+    void setSettings(const ModbusSettings &settings) { m_settings = settings; }
     // The map changes with the point model.
     void setMap(GatewayMap map) { m_map = std::move(map); }
     const GatewayMap &map() const { return m_map; }
