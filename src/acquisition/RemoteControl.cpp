@@ -164,6 +164,27 @@ bool RemoteControl::ControlPointClick(int station, int unit, int point)
     return YxYaoKongClick(InstrumentKind::Rotary, false);
 }
 
+bool RemoteControl::SwitchOutput(int unit, int point, bool on, const QString &origin)
+{
+    std::vector<TFtuRec> *units = m_rt.model().units();
+    if (!units || unit < 0 || unit >= int(units->size()) || point < 0 || point >= kDigitalSlots)
+        return false;
+    const TFtuRec &u = (*units)[size_t(unit)];
+    const TYxRec &p = u.yx[size_t(point)];
+    const int first = FirstOutputPoint(u);
+    if (!p.controlEnabled || point < first || point >= u.channels() || m_rt.switchPending() || !m_switchName.isEmpty())
+        return false;
+    if (p.state == on)
+        return true;
+    const auto bit = uint8_t(1u << (point - first));
+    m_rt.InsertMessage(StationStatus::DatedLine(
+        m_clock.now(), QStringLiteral("%1  %2  switch %3 from %4").arg(u.name, p.name, on ? "on" : "off", origin)));
+    m_rt.holdPolling();
+    m_switchName = u.name + QStringLiteral("  ") + p.name;
+    m_rt.QueueControl(BuildSwitchFrame(u.address, bit, on ? bit : 0));
+    return true;
+}
+
 bool RemoteControl::YxYaoKongClick(int kind, bool active)
 {
     TFtuRec *u = selectedUnit();

@@ -112,6 +112,14 @@ public:
     // The "Control" item of the digital pop-up menu: switches the point to
     // the opposite of its current state, as a rotary switch would.
     bool ControlPointClick(int station, int unit, int point);
+    // A switch asked for by another system (origin names it in the message
+    // list): sets an enabled output of the unit at that polling position to
+    // on or off through the same queue, resends and acknowledgement as the
+    // operator's switch, without a password and without touching the
+    // operator's selection. True when the output is already in that state
+    // or its switch was queued; false when the point cannot be switched or
+    // another switch is under way.
+    bool SwitchOutput(int unit, int point, bool on, const QString &origin);
 
     // --- parameter write -------------------------------------------------
     void iKnob1MouseDown(double position) { m_knobDown = position; }

@@ -98,6 +98,7 @@ void StationRuntime::finishLoad()
     ClearMessages();
     m_link.openForNewModel();
     m_poll.setStep(m_model.station());
+    emit modelLoaded();
 }
 
 // ----------------------------------------------------------------- link --

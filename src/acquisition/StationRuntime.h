@@ -244,6 +244,8 @@ signals:
     void messageInserted(const QString &line);
     void messagesCleared();
     void unitRefreshed(int station, int unit);
+    // A point model was loaded or installed (polling starts afresh on it).
+    void modelLoaded();
     // A frame handed to the data-reply handler: its text, length and checksum byte.
     void monitorFrame(const QString &text, int length, quint8 checksum);
     void badFramesChanged(quint32 count);

@@ -10,7 +10,7 @@ namespace scada {
 
 namespace {
 
-constexpr std::array<UserRight, 16> kRights{{
+constexpr std::array<UserRight, 17> kRights{{
     {"SysSetTimeCmd", true, true},
     {"SysDeployCmd", false, true},
     {"MonitorClearAlarmCmd", false, true},
@@ -27,6 +27,7 @@ constexpr std::array<UserRight, 16> kRights{{
     {"SeletedCOMM1", true, true},
     {"SetBatchCtrl1", true, true},
     {"HistoryBackupCmd", false, true},
+    {"ToolsGatewayCmd", false, true},
 }};
 
 void setEnabled(QObject *object, bool on)

@@ -441,6 +441,16 @@ int main(int argc, char **argv)
         seed(QStringLiteral("report"), QByteArray(1, '\0') + fileBytes(reports.filePath(name)));
     seed(QStringLiteral("report"), QByteArray(1, '\1') + fileBytes(reports.filePath(QStringLiteral("Report.ini"))));
     seed(QStringLiteral("report"), QByteArray("\1D:\\r\\a.rtm@YxTable##Alarm list\r\nloose\r\nb@T###x\n"));
+    seed(QStringLiteral("gateway_ini"),
+         QByteArray("[Modbus]\r\nEnabled=1\r\nAddress=127.0.0.1\r\nPort=502\r\nUnitId=1\r\nAllowWrites=0\r\n"
+                    "AllowedClients=10.0.0.1, 10.0.0.2\r\n[Mqtt]\r\nEnabled=1\r\nHost=broker\r\nPort=1883\r\n"
+                    "Password=x\r\nTls=0\r\nTopicPrefix=scada\r\n"));
+    // Modbus request PDUs: function code, then its data
+    seed(QStringLiteral("modbus"), QByteArray("\x04\x00\x00\x00\x04", 5));
+    seed(QStringLiteral("modbus"), QByteArray("\x02\x00\x00\x00\x14", 5));
+    seed(QStringLiteral("modbus"), QByteArray("\x04\x75\x30\x00\x01", 5));
+    seed(QStringLiteral("modbus"), QByteArray("\x05\x00\x0c\xff\x00", 5));
+    seed(QStringLiteral("modbus"), QByteArray("\x0f\x00\x0c\x00\x03\x01\x05", 7));
     stationSeeds();
     std::printf("%d seeds in %s\n", written, qPrintable(outRoot));
     return 0;

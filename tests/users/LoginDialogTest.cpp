@@ -28,7 +28,8 @@ const QStringList kRightsBound{
     u"SysSetTimeCmd"_s,           u"SysDeployCmd"_s,        u"MonitorClearAlarmCmd"_s, u"MonitorDrawToolsCmd"_s,
     u"MonitorDesignStationCmd"_s, u"MonitorAddQelCmd"_s,    u"MonitorDesignQelCmd"_s,  u"MoniorDesignVar"_s,
     u"UserManageCmd"_s,           u"UserModifyMangerCmd"_s, u"ReportCreateCmd"_s,      u"MonitorSetBatchCtrlCmd"_s,
-    u"MonitorBatchCtrlCmd"_s,     u"SeletedCOMM1"_s,        u"SetBatchCtrl1"_s,        u"HistoryBackupCmd"_s};
+    u"MonitorBatchCtrlCmd"_s,     u"SeletedCOMM1"_s,        u"SetBatchCtrl1"_s,        u"HistoryBackupCmd"_s,
+    u"ToolsGatewayCmd"_s};
 const QStringList kGeneralOn{u"SysSetTimeCmd"_s,       u"UserModifyMangerCmd"_s, u"MonitorSetBatchCtrlCmd"_s,
                              u"MonitorBatchCtrlCmd"_s, u"SeletedCOMM1"_s,        u"SetBatchCtrl1"_s};
 // Commands for everybody, and one that stays disabled in every state.

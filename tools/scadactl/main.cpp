@@ -3,6 +3,7 @@
 #include "BindingsCommands.h"
 #include "ConfigCommands.h"
 #include "DemoPlant.h"
+#include "GatewayCommands.h"
 #include "HistoryCommands.h"
 #include "PdcCommands.h"
 #include "PicCommands.h"
@@ -24,6 +25,7 @@ const char kUsage[] =
     "       scadactl demo-plant DIR [--units N] [--fresh]\n"
     "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
     "       scadactl backup DIR [--month YYYY-MM]\n"
+    "       scadactl gateway (map|topics) PLANTDIR\n"
     "       scadactl report (list DIR|examples DIR|render DIR LAYOUT OUT.pdf)\n"
     "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
     "...\n";
@@ -62,6 +64,8 @@ int main(int argc, char **argv)
         return scada::ctl::RunConfig(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "report")
         return scada::ctl::RunReport(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "gateway")
+        return scada::ctl::RunGateway(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
         return scada::ctl::RunBackup(args.mid(1), out, err);
     if (!args.isEmpty() && (args.first() == "soe" || args.first() == "yc"))
