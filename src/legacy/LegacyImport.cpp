@@ -73,7 +73,7 @@ QString hhmmss(const QTime &t)
 {
     const int s = t.msecsSinceStartOfDay() / 1000;
     const int h = s / 3600, m = s / 60 % 60, sec = s % 60;
-    const char text[8] = {char('0' + h / 10),   char('0' + h % 10), ':', char('0' + m / 10), char('0' + m % 10), ':',
+    const char text[8] = {char('0' + h / 10),   char('0' + h % 10),  ':', char('0' + m / 10), char('0' + m % 10), ':',
                           char('0' + sec / 10), char('0' + sec % 10)};
     return QString::fromLatin1(text, 8);
 }
@@ -279,7 +279,8 @@ void makeTarget(Database &db, const LegacyTarget &t)
             db.createTable(*FindTableDef(t.table));
         break;
     case LegacyTarget::Daily:
-        CreateDailyTable(db, t.dailyKind, t.table);
+        // The trend index follows the rows (CreateDailyIndex).
+        db.createTableLike(DailyTemplateTable(t.dailyKind), t.table);
         break;
     case LegacyTarget::Monthly:
         CreateBackupTable(db, t.table);
@@ -382,10 +383,11 @@ qint64 ImportParadoxRecords(Database &db, const ParadoxTable &src, const QString
                 *leftOut << f.name;
 
     QSqlQuery insert(db.connection());
-    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(layout.name))
-                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(QuoteIdentifier(layout.name), names.join(QLatin1String(", ")),
-                                                   QStringList(names.size(), QStringLiteral("?")).join(", "));
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(layout.name))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(QuoteIdentifier(layout.name), names.join(QLatin1String(", ")),
+                                       QStringList(names.size(), QStringLiteral("?")).join(", "));
     if (!insert.prepare(sql))
         throw EDBEngineError(sql + QStringLiteral(": ") + insert.lastError().text());
     qint64 done = 0;
@@ -473,6 +475,7 @@ LegacyImportResult ImportLegacyPlant(const QString &oldDir, const QString &newDi
             // The file is not the plant's until it is renamed: no write-ahead
             // log, one transaction, one sync at its end.
             db.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+            db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
             db.begin();
             QHash<QString, QString> cameFrom; // table (lower case) -> file
             for (const TableFile &f : files) {
@@ -503,6 +506,8 @@ LegacyImportResult ImportLegacyPlant(const QString &oldDir, const QString &newDi
                     makeTarget(db, f.target);
                     QStringList leftOut;
                     const qint64 rows = ImportParadoxRecords(db, src, f.target.table, &leftOut);
+                    if (f.target.kind == LegacyTarget::Daily)
+                        CreateDailyIndex(db, f.target.dailyKind, f.target.table);
                     db.exec(QStringLiteral("RELEASE legacy_table"));
                     cameFrom.insert(key, f.shown);
                     for (const QString &field : leftOut)

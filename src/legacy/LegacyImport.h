@@ -30,7 +30,7 @@ class ParadoxTable;
 struct LegacyTarget {
     enum Kind { Startup, Daily, Monthly, Extra, Working, Other };
     Kind kind = Other;
-    QString table; // the station's name: "FtuTable", "YX20050312", "Yc200503"
+    QString table;      // the station's name: "FtuTable", "YX20050312", "Yc200503"
     int dailyKind = -1; // 0 syc, 1 YX, 2 YM, 3 YC for daily tables
 };
 // fileName: the table's file name in any letter case ("yx20050312.db").

@@ -85,15 +85,15 @@ bool ParadoxTable::read(QByteArrayView file)
     const int version = b[0x39];
     if (fileType != 0 && fileType != 2)
         return fail(QStringLiteral("not a Paradox data table (file type %1)").arg(fileType));
-    if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 && blockKb != 16 &&
-        blockKb != 32)
+    if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 && blockKb != 16 && blockKb != 32)
         return fail(QStringLiteral("block size of %1 KB is not a Paradox block size").arg(blockKb));
     const qsizetype blockSize = qsizetype(blockKb) * 1024;
     // Version 4 and later (code 5 on) carry 32 more header bytes, among them the code page.
     const bool extended = version >= 5;
     const qsizetype fieldInfo = extended ? 0x78 : 0x58;
     if (headerSize < fieldInfo || headerSize > fileSize)
-        return fail(QStringLiteral("the header claims %1 bytes of a file of %2 (truncated?)").arg(headerSize).arg(fileSize));
+        return fail(
+            QStringLiteral("the header claims %1 bytes of a file of %2 (truncated?)").arg(headerSize).arg(fileSize));
     // Tables of version 4 and later keep the password in a second place and
     // 0xFF00FF00 in the first.
     if ((encryption != 0 && encryption != 0xFF00FF00u) || (extended && le32(b + 0x5C) != 0))
@@ -162,7 +162,8 @@ bool ParadoxTable::read(QByteArrayView file)
             count = extra / m_recordSize + 1;
         }
         if (count > perBlock)
-            return fail(QStringLiteral("block %1 claims %2 records, it holds at most %3").arg(block).arg(count).arg(perBlock));
+            return fail(
+                QStringLiteral("block %1 claims %2 records, it holds at most %3").arg(block).arg(count).arg(perBlock));
         if (count > 0)
             m_runs.append({file.data() + start + 6, count});
         records += count;

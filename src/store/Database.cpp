@@ -119,9 +119,7 @@ QVariant untypedStorage(const QVariant &value)
 
 } // namespace
 
-Database::Database(const QString &programDir) : Database(programDir, QStringLiteral("DuvUrovuDe.sqlite"))
-{
-}
+Database::Database(const QString &programDir) : Database(programDir, QStringLiteral("DuvUrovuDe.sqlite")) {}
 
 Database::Database(const QString &programDir, const QString &fileName)
     : m_programDir(QDir::cleanPath(programDir)), m_dir(QDir::cleanPath(programDir) + QStringLiteral("/Table")),

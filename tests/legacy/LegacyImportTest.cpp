@@ -101,8 +101,9 @@ TEST(LegacyImport, BringsAnOldPlantOver)
               (QVariantList{QString::fromUtf8("2005-03-12 08:30:00 开关 NULL"),
                             QString::fromUtf8("2005-03-12 08:30:01 开关 NULL"),
                             QString::fromUtf8("2005-03-12 08:30:02 开关 0")}));
-    EXPECT_EQ(column(db, "SELECT Value || ' ' || SjType || ' ' || typeof(Flag) FROM YC20050312 WHERE \"Index\" IN (1, 48)"),
-              (QVariantList{"100.0 1 null", "147.0 0 null"}));
+    EXPECT_EQ(
+        column(db, "SELECT Value || ' ' || SjType || ' ' || typeof(Flag) FROM YC20050312 WHERE \"Index\" IN (1, 48)"),
+        (QVariantList{"100.0 1 null", "147.0 0 null"}));
     // The analog day has the index the recorder gives it.
     EXPECT_EQ(column(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='YC20050312'"),
               QVariantList{1});
@@ -118,10 +119,10 @@ TEST(LegacyImport, ADamagedTableIsReportedAndTheOthersAreImported)
     old.write("Table/yx20050312.db", day.left(day.size() - 100));
     ASSERT_TRUE(WriteParadoxTable(old.file("Table/YM20050312.db"), {{"Index", pxfLong, 4}, {"Raw", pxfBytes, 4}}, 1,
                                   [](qint64) { return QVariantList{1}; }));
-    ASSERT_TRUE(WriteParadoxTable(old.file("Table/CommErrorTable.db"),
-                                  {{"Index", pxfLong, 4}, {"QelName", pxfAlpha, 20}, {"QelAddress", pxfLong, 4},
-                                   {"Extra", pxfShort, 2}},
-                                  {{1, "Feeder", 2, 7}}, 0, true));
+    ASSERT_TRUE(WriteParadoxTable(
+        old.file("Table/CommErrorTable.db"),
+        {{"Index", pxfLong, 4}, {"QelName", pxfAlpha, 20}, {"QelAddress", pxfLong, 4}, {"Extra", pxfShort, 2}},
+        {{1, "Feeder", 2, 7}}, 0, true));
     TableDef wide = StationTable("YmTable");
     WriteOldTable(old, "Table/YmTable.db", wide, {{{"Index", 1}, {"OffIndex", 1}, {"Point", "P"}, {"Quotiety", 2.5}}});
     QList<QByteArray> names;
@@ -139,7 +140,8 @@ TEST(LegacyImport, ADamagedTableIsReportedAndTheOthersAreImported)
     EXPECT_TRUE(r.err.contains("scadactl: CommErrorTable.db: field Extra has no place in CommErrorTable; left out\n"))
         << r.err.toStdString();
     EXPECT_FALSE(r.out.contains("FtuTable")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("\nCommErrorTable 1\nYC20050312 48\nYx200502 2\nIMPORTED 12 tables, 113 rows\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\nCommErrorTable 1\nYC20050312 48\nYx200502 2\nIMPORTED 12 tables, 113 rows\n"))
+        << r.out.toStdString();
 
     Database db(plant.path());
     ASSERT_TRUE(db.open());
@@ -178,16 +180,22 @@ TEST(LegacyImport, AKilledImportLeavesNoDatabaseAndARerunStartsOver)
     for (const FieldDef &f : day.fields)
         fields << PxFieldOf(f, names);
     ASSERT_TRUE(WriteParadoxTable(old.file("Table/YC20050313.db"), fields, 1500000, [](qint64 i) {
-        return QVariantList{i + 1, "Riverside", "Feeder", "Analog1", QDate(2005, 3, 13),
-                            QTime::fromMSecsSinceStartOfDay(int(i % 86400) * 1000), double(i), 0};
+        return QVariantList{i + 1,
+                            "Riverside",
+                            "Feeder",
+                            "Analog1",
+                            QDate(2005, 3, 13),
+                            QTime::fromMSecsSinceStartOfDay(int(i % 86400) * 1000),
+                            double(i),
+                            0};
     }));
     QProcess ctl;
     ctl.start(QStringLiteral(SCADA_BUILD_DIR) + "/tools/scadactl/scadactl",
               {"import-legacy", old.path(), plant.path()});
     ASSERT_TRUE(ctl.waitForStarted(5000));
     const QString building = plant.file("Table/DuvUrovuDe.sqlite.import");
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(building).size() > 1000000 || ctl.state() == QProcess::NotRunning; },
-                        60000));
+    ASSERT_TRUE(
+        waitFor([&] { return QFileInfo(building).size() > 1000000 || ctl.state() == QProcess::NotRunning; }, 60000));
     ASSERT_EQ(ctl.state(), QProcess::Running) << "the import ended before it could be killed";
     ctl.kill();
     ASSERT_TRUE(ctl.waitForFinished(10000));

@@ -64,9 +64,9 @@ inline TableDef StationTable(const char *name)
 inline void WriteOldPlant(const TempPlant &plant)
 {
     const QString st = QStringLiteral("Riverside");
-    WriteOldTable(plant, "Table/MainTable.db", StationTable("MainTable"),
-                  {{{"Station", st}, {"QuDong", "COM1"}, {"Type", 0}, {"Voltage", 400}, {"SaveTime", 300},
-                    {"UseModem", false}}});
+    WriteOldTable(
+        plant, "Table/MainTable.db", StationTable("MainTable"),
+        {{{"Station", st}, {"QuDong", "COM1"}, {"Type", 0}, {"Voltage", 400}, {"SaveTime", 300}, {"UseModem", false}}});
     const struct {
         QString name;
         int address, type, channels;
@@ -74,36 +74,47 @@ inline void WriteOldPlant(const TempPlant &plant)
     QList<QVariantMap> ftu, yc, yx, ym;
     int index = 0;
     for (const auto &u : units) {
-        ftu << QVariantMap{{"Station", st},         {"FtuName", u.name}, {"Describe", QVariant()}, {"Mark", 1},
-                           {"FtuAddress", u.address}, {"FtuType", u.type}, {"Enabled", true},       {"PassWord", "0001"}};
+        ftu << QVariantMap{{"Station", st},   {"FtuName", u.name},       {"Describe", QVariant()},
+                           {"Mark", 1},       {"FtuAddress", u.address}, {"FtuType", u.type},
+                           {"Enabled", true}, {"PassWord", "0001"}};
         for (int c = 1; c <= u.channels; ++c) {
             ++index;
             const bool analog = c <= 4;
-            yc << QVariantMap{{"Index", index},        {"OffIndex", c},
-                              {"Station", st},         {"FtuName", u.name},
-                              {"Point", QStringLiteral("Analog%1").arg(c)},
-                              {"Quotiety", 1.0},       {"Quotiety_A", 1.0},
-                              {"Quotiety_B", 0.0},     {"AlarmUpLimit", 200.0},
-                              {"HeGeUpLimit", 1000.0}, {"Calculate", false},
-                              {"YxYcFlag", analog ? "Yc" : "Yx"}};
-            yx << QVariantMap{{"Index", index},
+            yc << QVariantMap{{"Index", index},
                               {"OffIndex", c},
                               {"Station", st},
                               {"FtuName", u.name},
-                              {"Point", analog ? QStringLiteral("Analog%1").arg(c) : QStringLiteral("Digital%1").arg(c)},
-                              {"AlarmLevel", 0},
-                              {"AlarmEnabled", true},
-                              {"ControlEnabled", true},
-                              {"NormalColor", 65280},
-                              {"AlarmColor", 255},
-                              {"TouchKind", 0},
-                              {"SoundEnabled", false},
-                              {"SaveDays", 30},
+                              {"Point", QStringLiteral("Analog%1").arg(c)},
+                              {"Quotiety", 1.0},
+                              {"Quotiety_A", 1.0},
+                              {"Quotiety_B", 0.0},
+                              {"AlarmUpLimit", 200.0},
+                              {"HeGeUpLimit", 1000.0},
+                              {"Calculate", false},
                               {"YxYcFlag", analog ? "Yc" : "Yx"}};
+            yx << QVariantMap{
+                {"Index", index},
+                {"OffIndex", c},
+                {"Station", st},
+                {"FtuName", u.name},
+                {"Point", analog ? QStringLiteral("Analog%1").arg(c) : QStringLiteral("Digital%1").arg(c)},
+                {"AlarmLevel", 0},
+                {"AlarmEnabled", true},
+                {"ControlEnabled", true},
+                {"NormalColor", 65280},
+                {"AlarmColor", 255},
+                {"TouchKind", 0},
+                {"SoundEnabled", false},
+                {"SaveDays", 30},
+                {"YxYcFlag", analog ? "Yc" : "Yx"}};
         }
         for (int c = 1; c <= 5; ++c)
-            ym << QVariantMap{{"Index", int(ym.size()) + 1}, {"OffIndex", c},      {"Station", st},
-                              {"FtuName", u.name},            {"Point", QStringLiteral("Pulse%1").arg(c)}, {"Quotiety", 1.0}};
+            ym << QVariantMap{{"Index", int(ym.size()) + 1},
+                              {"OffIndex", c},
+                              {"Station", st},
+                              {"FtuName", u.name},
+                              {"Point", QStringLiteral("Pulse%1").arg(c)},
+                              {"Quotiety", 1.0}};
     }
     // Lower-case names, as the old program's users left some of them.
     WriteOldTable(plant, "Table/ftutable.db", StationTable("FtuTable"), ftu);
@@ -129,10 +140,14 @@ inline void WriteOldPlant(const TempPlant &plant)
     WriteOldTable(plant, "Table/yx20050312.db", StationTable("YxDataTable"), events);
     QList<QVariantMap> samples;
     for (int i = 0; i < 48; ++i)
-        samples << QVariantMap{{"Index", i + 1},           {"Station", st},
-                               {"FtuName", units[0].name}, {"PointName", "Analog1"},
-                               {"Riqi", QDate(2005, 3, 12)}, {"Shijian", QTime(i / 2, (i % 2) * 30, 0)},
-                               {"Value", 100.0 + i},         {"SjType", i % 2 == 0 ? 1 : 0}};
+        samples << QVariantMap{{"Index", i + 1},
+                               {"Station", st},
+                               {"FtuName", units[0].name},
+                               {"PointName", "Analog1"},
+                               {"Riqi", QDate(2005, 3, 12)},
+                               {"Shijian", QTime(i / 2, (i % 2) * 30, 0)},
+                               {"Value", 100.0 + i},
+                               {"SjType", i % 2 == 0 ? 1 : 0}};
     WriteOldTable(plant, "Table/YC20050312.db", StationTable("YcDataTable"), samples);
     WriteOldTable(plant, "Table/Yx200502.db", BackupTableDef("Yx200502"), events.mid(0, 2));
 }

@@ -15,8 +15,8 @@ using scada::test::PxField;
 
 namespace {
 
-const QList<PxField> kSevenTypes = {{"Name", pxfAlpha, 20}, {"Small", pxfShort, 2}, {"Big", pxfLong, 4},
-                                    {"Value", pxfNumber, 8}, {"Day", pxfDate, 4},   {"At", pxfTime, 4},
+const QList<PxField> kSevenTypes = {{"Name", pxfAlpha, 20},  {"Small", pxfShort, 2}, {"Big", pxfLong, 4},
+                                    {"Value", pxfNumber, 8}, {"Day", pxfDate, 4},    {"At", pxfTime, 4},
                                     {"On", pxfLogical, 1}};
 
 QByteArray readAll(const QString &path)
@@ -106,8 +106,10 @@ TEST(ParadoxTable, FollowsTheBlockChainOfALargeTable)
 {
     TempPlant dir;
     const qint64 n = 3000; // many blocks
-    ASSERT_TRUE(test::WriteParadoxTable(dir.file("big.db"), {{"Index", pxfLong, 4}, {"Value", pxfNumber, 8}}, n,
-                                        [](qint64 i) { return QVariantList{i + 1, i * 0.5}; }));
+    ASSERT_TRUE(
+        test::WriteParadoxTable(dir.file("big.db"), {{"Index", pxfLong, 4}, {"Value", pxfNumber, 8}}, n, [](qint64 i) {
+            return QVariantList{i + 1, i * 0.5};
+        }));
     const QByteArray bytes = readAll(dir.file("big.db"));
     ParadoxTable t;
     ASSERT_TRUE(t.read(bytes)) << t.error().toStdString();
@@ -122,8 +124,10 @@ TEST(ParadoxTable, FollowsTheBlockChainOfALargeTable)
 TEST(ParadoxTable, RefusesDamagedTablesWithAReason)
 {
     TempPlant dir;
-    ASSERT_TRUE(test::WriteParadoxTable(dir.file("t.db"), {{"Index", pxfLong, 4}, {"Name", pxfAlpha, 100}}, 200,
-                                        [](qint64 i) { return QVariantList{i + 1, QString("row")}; }));
+    ASSERT_TRUE(
+        test::WriteParadoxTable(dir.file("t.db"), {{"Index", pxfLong, 4}, {"Name", pxfAlpha, 100}}, 200, [](qint64 i) {
+            return QVariantList{i + 1, QString("row")};
+        }));
     ASSERT_TRUE(test::WriteParadoxTable(dir.file("bytes.db"), {{"Index", pxfLong, 4}, {"Raw", pxfBytes, 8}}, 1,
                                         [](qint64) { return QVariantList{1}; }));
     const QByteArray good = readAll(dir.file("t.db"));

@@ -58,8 +58,8 @@ inline bool AppendParadoxBlocks(const QString &path, int recordSize, qint64 rows
         const int next = b + 1 < blocks ? int(b + 2) : 0;
         const int prev = int(b);
         const int extra = (count - 1) * recordSize;
-        const char head[6] = {char(next & 0xFF), char(next >> 8), char(prev & 0xFF), char(prev >> 8),
-                              char(extra & 0xFF), char(extra >> 8)};
+        const char head[6] = {char(next & 0xFF), char(next >> 8),    char(prev & 0xFF),
+                              char(prev >> 8),   char(extra & 0xFF), char(extra >> 8)};
         block.replace(0, 6, QByteArray(head, 6));
         for (int i = 0; i < count; ++i)
             encode(b * perBlock + i, block.data() + 6 + i * recordSize);
@@ -72,10 +72,10 @@ inline bool AppendParadoxBlocks(const QString &path, int recordSize, qint64 rows
     const quint32 n = quint32(rows);
     for (int i = 0; i < 4; ++i)
         header[6 + i] = char((n >> (8 * i)) & 0xFF);
-    put16(0x0A, int(blocks));     // blocks in use
-    put16(0x0C, int(blocks));     // blocks in the file
-    put16(0x0E, blocks ? 1 : 0);  // first block
-    put16(0x10, int(blocks));     // last block
+    put16(0x0A, int(blocks));    // blocks in use
+    put16(0x0C, int(blocks));    // blocks in the file
+    put16(0x0E, blocks ? 1 : 0); // first block
+    put16(0x10, int(blocks));    // last block
     f.seek(0);
     f.write(header);
     return true;
@@ -84,8 +84,7 @@ inline bool AppendParadoxBlocks(const QString &path, int recordSize, qint64 rows
 // Writes path; rowAt(i) gives the values of record i (fewer values leave the
 // rest blank). false when pxlib refuses.
 inline bool WriteParadoxTable(const QString &path, const QList<PxField> &fields, qint64 rows,
-                              const std::function<QVariantList(qint64)> &rowAt, int codePage = 936,
-                              bool keyed = false)
+                              const std::function<QVariantList(qint64)> &rowAt, int codePage = 936, bool keyed = false)
 {
     static const bool booted = (PX_boot(), true);
     (void)booted;
@@ -103,8 +102,8 @@ inline bool WriteParadoxTable(const QString &path, const QList<PxField> &fields,
         recordSize += fields[i].size;
     }
     const QByteArray file = QFile::encodeName(path);
-    if (PX_create_file(px, pxf, int(fields.size()), file.constData(), keyed ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) <
-        0) {
+    if (PX_create_file(px, pxf, int(fields.size()), file.constData(),
+                       keyed ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0) {
         PX_delete(px);
         return false;
     }
