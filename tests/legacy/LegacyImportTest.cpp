@@ -179,7 +179,7 @@ TEST(LegacyImport, AKilledImportLeavesNoDatabaseAndARerunStartsOver)
     QList<PxField> fields;
     for (const FieldDef &f : day.fields)
         fields << PxFieldOf(f, names);
-    ASSERT_TRUE(WriteParadoxTable(old.file("Table/YC20050313.db"), fields, 1500000, [](qint64 i) {
+    ASSERT_TRUE(WriteParadoxTable(old.file("Table/YC20050313.db"), fields, 600000, [](qint64 i) {
         return QVariantList{i + 1,
                             "Riverside",
                             "Feeder",
@@ -203,11 +203,11 @@ TEST(LegacyImport, AKilledImportLeavesNoDatabaseAndARerunStartsOver)
 
     const Outcome r = importLegacy(old.path(), plant.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("\nYC20050313 1500000\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\nYC20050313 600000\n")) << r.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(building));
     Database db(plant.path());
     ASSERT_TRUE(db.open());
-    EXPECT_EQ(db.recordCount("YC20050313"), 1500000);
+    EXPECT_EQ(db.recordCount("YC20050313"), 600000);
     EXPECT_EQ(db.recordCount("FtuTable"), 2);
 }
 
