@@ -119,9 +119,11 @@ QVariant untypedStorage(const QVariant &value)
 
 } // namespace
 
-Database::Database(const QString &programDir)
+Database::Database(const QString &programDir) : Database(programDir, QStringLiteral("DuvUrovuDe.sqlite")) {}
+
+Database::Database(const QString &programDir, const QString &fileName)
     : m_programDir(QDir::cleanPath(programDir)), m_dir(QDir::cleanPath(programDir) + QStringLiteral("/Table")),
-      m_connection(QStringLiteral("scada.store.%1").arg(++g_connectionCounter))
+      m_connection(QStringLiteral("scada.store.%1").arg(++g_connectionCounter)), m_fileName(fileName)
 {
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
 }
@@ -134,7 +136,7 @@ Database::~Database()
 
 QString Database::filePath() const
 {
-    return m_dir + QStringLiteral("/DuvUrovuDe.sqlite");
+    return m_dir + QLatin1Char('/') + m_fileName;
 }
 
 QSqlDatabase Database::connection() const

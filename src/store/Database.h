@@ -27,6 +27,9 @@ class Database {
 public:
     // programDir: the plant folder; the database lives in programDir/Table.
     explicit Database(const QString &programDir);
+    // The same over another file of programDir/Table (a database being
+    // built under a temporary name, say).
+    Database(const QString &programDir, const QString &fileName);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -142,6 +145,7 @@ private:
     QString m_programDir;
     QString m_dir;
     QString m_connection;
+    QString m_fileName;
     QString m_lastError;
     bool m_inTransaction = false;
     bool m_insertConflict = false;

@@ -112,8 +112,13 @@ bool DailyTables::EnsureDailyTable(int kind)
 
 void CreateDailyTable(Database &db, int kind, const QString &name)
 {
+    db.createTableLike(DailyTemplateTable(kind), StripDbSuffix(name));
+    CreateDailyIndex(db, kind, name);
+}
+
+void CreateDailyIndex(Database &db, int kind, const QString &name)
+{
     const QString table = StripDbSuffix(name);
-    db.createTableLike(DailyTemplateTable(kind), table);
     // Trends read one point's samples over a time range: an index by point
     // and time, holding the value, spares them a scan of the whole day.
     if (kind == 3)

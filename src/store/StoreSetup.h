@@ -53,6 +53,9 @@ QString DailyTemplateTable(int kind);
 // Creates a daily table of a kind (0..3) with its template's layout; the
 // analog history tables also get their index by point and time.
 void CreateDailyTable(Database &db, int kind, const QString &name);
+// That index alone (nothing for the other kinds): a table filled in bulk
+// gets it after its rows, which builds it in one sorted pass.
+void CreateDailyIndex(Database &db, int kind, const QString &name);
 
 class DailyTables {
 public:

@@ -19,6 +19,7 @@
 #include "pictures/Graphic.h"
 #include "pictures/InstrumentStream.h"
 #include "pictures/PictureFile.h"
+#include "support/ParadoxWriter.h"
 #include "users/UserFile.h"
 
 #include <QBuffer>
@@ -322,6 +323,31 @@ void regressionSeeds(const QString &dir)
 
 } // namespace
 
+// Paradox tables written by pxlib: the seven field types with code page 936
+// text and blank fields, a keyed table, and one of several blocks.
+void paradoxSeeds()
+{
+    QTemporaryDir tmp;
+    const QString file = QDir(tmp.path()).filePath(QStringLiteral("t.db"));
+    const QList<test::PxField> seven = {{"Name", pxfAlpha, 20},  {"Small", pxfShort, 2}, {"Big", pxfLong, 4},
+                                        {"Value", pxfNumber, 8}, {"Day", pxfDate, 4},    {"At", pxfTime, 4},
+                                        {"On", pxfLogical, 1}};
+    const QList<QVariantList> rows = {
+        {QString::fromUtf8("\u4e3b\u53d8"), 1, -2, 1.5, QDate(2005, 3, 12), QTime(8, 30, 0), true},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
+    if (test::WriteParadoxTable(file, seven, rows, 936))
+        seed(QStringLiteral("paradox"), fileBytes(file));
+    if (test::WriteParadoxTable(file, {{"Index", pxfLong, 4}, {"QelName", pxfAlpha, 20}}, {{1, "Feeder"}}, 0, true))
+        seed(QStringLiteral("paradox"), fileBytes(file));
+    if (test::WriteParadoxTable(
+            file, {{"Index", pxfLong, 4}, {"Value", pxfNumber, 8}}, 400,
+            [](qint64 i) {
+                return QVariantList{i + 1, i * 0.5};
+            },
+            1252))
+        seed(QStringLiteral("paradox"), fileBytes(file));
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -452,6 +478,7 @@ int main(int argc, char **argv)
     seed(QStringLiteral("modbus"), QByteArray("\x05\x00\x0c\xff\x00", 5));
     seed(QStringLiteral("modbus"), QByteArray("\x0f\x00\x0c\x00\x03\x01\x05", 7));
     stationSeeds();
+    paradoxSeeds();
     std::printf("%d seeds in %s\n", written, qPrintable(outRoot));
     return 0;
 }

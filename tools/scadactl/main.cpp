@@ -5,6 +5,7 @@
 #include "DemoPlant.h"
 #include "GatewayCommands.h"
 #include "HistoryCommands.h"
+#include "ImportCommands.h"
 #include "PdcCommands.h"
 #include "PicCommands.h"
 #include "ReportCommands.h"
@@ -25,6 +26,7 @@ const char kUsage[] =
     "       scadactl demo-plant DIR [--units N] [--fresh]\n"
     "       scadactl config DIR (dump TABLE|unit add NAME ADDRESS 10|20 [PASSWORD]|unit delete NAME)\n"
     "       scadactl backup DIR [--month YYYY-MM]\n"
+    "       scadactl import-legacy OLDDIR NEWDIR\n"
     "       scadactl gateway (map|topics) PLANTDIR\n"
     "       scadactl report (list DIR|examples DIR|render DIR LAYOUT OUT.pdf)\n"
     "       scadactl (soe|yc) DIR --from \"YYYY-MM-DD HH:MM:SS\" --to ... [--station T] [--unit T] [--point T] "
@@ -68,6 +70,8 @@ int main(int argc, char **argv)
         return scada::ctl::RunGateway(args.mid(1), out, err);
     if (!args.isEmpty() && args.first() == "backup")
         return scada::ctl::RunBackup(args.mid(1), out, err);
+    if (!args.isEmpty() && args.first() == "import-legacy")
+        return scada::ctl::RunImportLegacy(args.mid(1), out, err);
     if (!args.isEmpty() && (args.first() == "soe" || args.first() == "yc"))
         return (args.first() == "soe" ? scada::ctl::RunSoe : scada::ctl::RunYc)(args.mid(1), out, err);
     if (args.size() >= 2 && args.first() == "demo-plant") {
