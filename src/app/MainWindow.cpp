@@ -214,7 +214,7 @@ void TMainForm::createAlarms()
         *m_alarms, [this] { return currentUserName(); },
         [this] {
             const QString name = currentUserName();
-            return std::any_of(m_users.cbegin(), m_users.cend(), [&](const Tuserinfo &u) {
+            return std::any_of(m_users.users.cbegin(), m_users.users.cend(), [&](const Tuserinfo &u) {
                 return u.Active && u.UserName == name && u.UserType == kManagerType;
             });
         },
