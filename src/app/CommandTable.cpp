@@ -37,6 +37,7 @@ const CommandDef kCommands[] = {
     {"UserLoginCmd", "UserLogin", "User login", true, QStyle::SP_DialogYesButton},
     {"UserModifyMangerCmd", "UserModifyManager", "", false, QStyle::SP_DialogResetButton},
     {"UserLogoutCmd", "UserLogout", "Logout", true, QStyle::SP_DialogNoButton},
+    {"ToolsGatewayCmd", "Gateway", "Modbus server and MQTT publishing", false, QStyle::SP_DriveNetIcon},
 };
 
 } // namespace

@@ -100,8 +100,8 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     m_pictureRuntime->setRemoteControl(&m_plant->control->remote());
     m_pictureRuntime->setBlockProgram(&m_plant->control->blocks());
     createConfigWindows();
-    RegisterGatewayCommands(m_menuTools, m_programDir, *m_plant->runtime, m_plant->db.get(), m_plant->recorder.get(),
-                            &m_plant->control->remote(), *m_timers, m_clock, m_prompt, this);
+    RegisterGatewayCommands(action("ToolsGatewayCmd"), m_menuTools, m_programDir, *m_plant->runtime, m_plant->db.get(),
+                            m_plant->recorder.get(), &m_plant->control->remote(), *m_timers, m_clock, m_prompt, this);
     connect(m_pictureRuntime.get(), &PictureRuntime::analogTrendRequested, this, [this] { openTrend(false); });
     connect(m_pictureRuntime.get(), &PictureRuntime::unitTrendRequested, this, [this] { openTrend(true); });
     // 11. The user file, the rights of nobody, unit-word captions (the save

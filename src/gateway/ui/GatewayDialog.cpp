@@ -178,16 +178,12 @@ void GatewayDialog::showState()
     m_eventsWaiting->setText(s.mqtt.enabled ? QString::number(m_gateway.eventsWaiting()) : QStringLiteral("-"));
 }
 
-Gateway *RegisterGatewayCommands(QMenu *tools, const QString &programDir, StationRuntime &runtime, Database *db,
-                                 Recorder *recorder, RemoteControl *control, TimerService &timers, Clock &clock,
-                                 Prompt &prompt, QWidget *window)
+Gateway *RegisterGatewayCommands(QAction *command, QMenu *tools, const QString &programDir, StationRuntime &runtime,
+                                 Database *db, Recorder *recorder, RemoteControl *control, TimerService &timers,
+                                 Clock &clock, Prompt &prompt, QWidget *window)
 {
     // The gateway goes with the runtime, before the database and the timers.
     auto *gateway = new Gateway(programDir, runtime, db, recorder, control, timers, clock, &runtime);
-    auto *command = new QAction(QStringLiteral("Gateway"), window);
-    command->setObjectName(QStringLiteral("ToolsGatewayCmd"));
-    command->setStatusTip(QStringLiteral("Modbus server and MQTT publishing"));
-    command->setEnabled(false); // Manager only: the rights enable it
     tools->addAction(command);
     QObject::connect(command, &QAction::triggered, window, [gateway, &prompt, window] {
         auto *dialog = window->findChild<GatewayDialog *>(QStringLiteral("GatewayDialog"));

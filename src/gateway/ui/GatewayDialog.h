@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -60,11 +61,11 @@ private:
 };
 
 // Makes the plant's gateway (it starts with the first point model the
-// runtime loads) and the command "ToolsGatewayCmd" ("Gateway") at the end of
-// the Tools menu, which opens the dialog (a child of window). The gateway is
-// a child of the runtime and goes with it.
-Gateway *RegisterGatewayCommands(QMenu *tools, const QString &programDir, StationRuntime &runtime, Database *db,
-                                 Recorder *recorder, RemoteControl *control, TimerService &timers, Clock &clock,
-                                 Prompt &prompt, QWidget *window);
+// runtime loads) and puts command (the main window's "ToolsGatewayCmd",
+// "Gateway") at the end of the Tools menu, where it opens the dialog (a
+// child of window). The gateway is a child of the runtime and goes with it.
+Gateway *RegisterGatewayCommands(QAction *command, QMenu *tools, const QString &programDir, StationRuntime &runtime,
+                                 Database *db, Recorder *recorder, RemoteControl *control, TimerService &timers,
+                                 Clock &clock, Prompt &prompt, QWidget *window);
 
 } // namespace scada
