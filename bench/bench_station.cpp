@@ -24,6 +24,7 @@
 #include "DemoPictures.h"
 #include "DemoPlant.h"
 #include "QelSimulator.h"
+#include "SimLine.h"
 #include "acquisition/Frames.h"
 
 #include <QApplication>
@@ -72,6 +73,10 @@ struct Station {
         if (feed == Feed::Digital)
             intake.toggles.append(qelsim::Toggle{5, kScreenRunBit, 1});
         sim = std::make_unique<qelsim::QelSimulator>(simPlant);
+        // COM1 names no device: the station's own poll timer sends nothing,
+        // the benchmark hands over every reply.
+        if (!qelsim::SimLine::writeComPorts(dir.path(), 1, dir.filePath("no-such-port"), &error))
+            qFatal("ComPorts.ini: %s", qPrintable(error));
 
         form = std::make_unique<TMainForm>(dir.path(), prompt);
         form->resize(1366, 768);
