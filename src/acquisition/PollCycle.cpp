@@ -310,6 +310,10 @@ void PollCycle::lineLost()
     TStationRec *st = m_rt.m_model.station();
     if (!st || m_rt.m_model.useModem)
         return;
+    // An outage of a line that worked: a port that never opened since the
+    // start is reported as such and leaves the units as they are.
+    if (std::none_of(st->units.begin(), st->units.end(), [](const TFtuRec &u) { return u.lastReply.isValid(); }))
+        return;
     const QDateTime now = m_clock->now();
     for (size_t pos = 0; pos < st->units.size(); ++pos) {
         TFtuRec &u = st->units[pos];

@@ -193,6 +193,48 @@ TEST(LivePicture, DamagedRecordsAreReportedAndUnreadableFilesKeepThePicture)
     EXPECT_EQ(f.picture->Objects().size(), 2u);
 }
 
+// Damaged objects of a picture file: one box naming the file and the
+// objects, shown once polling runs again and without holding it; a file
+// that cannot be read at all is named in its message.
+TEST(LivePicture, LoadErrorsNameTheFileAndComeAfterPollingResumed)
+{
+    struct PollingPrompt : FakePrompt {
+        ManualScheduler *timers = nullptr;
+        QList<bool> pollingAtNotice;
+        void notice(const QString &text, const QString &caption) override
+        {
+            pollingAtNotice << timers->isActive("Timer4");
+            FakePrompt::notice(text, caption);
+        }
+    };
+    Fixture f;
+    PollingPrompt prompt;
+    prompt.timers = &f.timers;
+    PictureEnvironment env = LiveEnvironment(f.plant.path(), prompt, f.scroll, f.edit, f.timers, f.points);
+    LivePicture picture(env);
+    f.timers.start("Timer4");
+
+    PictureDocument d = page();
+    d.Add(gtMemo);
+    d.AddAs<TfrPictureView>(gtPicture)->Picture = Graphic(Graphic::Bitmap, QByteArray("BM") + QByteArray(60, 'x'));
+    d.Add(gtLine);
+    QByteArray data = WritePicture(d);
+    data[data.indexOf("BM")] = 'Q';
+    f.plant.write("Main.pic", data);
+    ASSERT_TRUE(picture.OpenPictureQuietly(f.plant.file("Main.pic")));
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QDir::toNativeSeparators(f.plant.file("Main.pic")) + ": Object[1] Load Error!"});
+    EXPECT_EQ(prompt.pollingAtNotice, QList<bool>{true});
+
+    prompt.clear();
+    f.plant.write("Bad.pic", QByteArray("\x12\x01", 2));
+    EXPECT_FALSE(picture.OpenPictureFile(f.plant.file("Bad.pic")));
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_EQ(prompt.texts()[0],
+              QDir::toNativeSeparators(f.plant.file("Bad.pic")) + ": Unsupported picture file version 18");
+    EXPECT_TRUE(f.timers.isActive("Timer4"));
+}
+
 TEST(LivePicture, MainPictureAndChosenFiles)
 {
     Fixture f;

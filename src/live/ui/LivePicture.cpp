@@ -236,12 +236,15 @@ void LivePicture::LoadAllObject(const QByteArray &data)
         m_scroll->viewport()->setBackgroundRole(QPalette::Window);
         m_scroll->viewport()->setAutoFillBackground(true);
     }
-    for (const QString &e : errors)
-        if (m_env.prompt)
-            m_env.prompt->information(e);
     m_surface->update();
     if (m_env.timers)
         m_env.timers->start(QStringLiteral("Timer4"));
+    // Objects that could not be read: one box, after polling resumed, that
+    // does not hold it.
+    if (!errors.isEmpty() && m_env.prompt)
+        m_env.prompt->notice(
+            (m_loadingFile.isEmpty() ? QString() : QDir::toNativeSeparators(m_loadingFile) + QStringLiteral(": ")) +
+            errors.join(QStringLiteral(" ")));
     if (m_env.afterLoad)
         m_env.afterLoad();
     emit pictureLoaded();
@@ -254,12 +257,15 @@ bool LivePicture::loadFile(const QString &path)
         report(EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString())));
         return false;
     }
+    m_loadingFile = path;
     try {
         LoadAllObject(f);
     } catch (const ScadaError &e) {
-        report(e);
+        m_loadingFile.clear();
+        report(ScadaError(QDir::toNativeSeparators(path) + QStringLiteral(": ") + e.message()));
         return false;
     }
+    m_loadingFile.clear();
     m_shownFile = path;
     return true;
 }

@@ -179,6 +179,7 @@ private:
     void report(const ScadaError &e);
     PictureEnvironment m_env;
     PictureDocument m_doc;
+    QString m_loadingFile; // the file being loaded, for its error texts
     QString m_shownFile;
     QPointer<PictureSurface> m_surface;
     QPointer<QScrollArea> m_scroll;
