@@ -77,8 +77,9 @@ template <typename Dialog> void whenShown(QWidget *window, std::function<void(Di
 
 QColor lampPixel(LivePicture &picture, const TfrView &lamp)
 {
+    // (the window may show the picture scaled to fit)
     const QImage shot = picture.PaintBox1()->grab().toImage();
-    return shot.pixelColor(lamp.Left + lamp.Width / 2, lamp.Top + lamp.Height / 2);
+    return shot.pixelColor(picture.ToSurface(QPoint(lamp.Left + lamp.Width / 2, lamp.Top + lamp.Height / 2)));
 }
 
 } // namespace

@@ -383,7 +383,7 @@ TEST(LiveSetUp, InstrumentEventsReachTheControlCommands)
     EXPECT_EQ(t.live->KnobValueDisplay()->y(), knob.y() - 40);
     EXPECT_EQ(t.live->KnobValueDisplay()->Precision(), 1);
     QTest::mouseRelease(&knob, Qt::LeftButton, {}, QPoint(50, 5));
-    EXPECT_TRUE(t.prompt.saw("Are you sure ?"));
+    EXPECT_TRUE(t.prompt.lastText().startsWith("Are you sure ?\n")) << t.prompt.lastText().toStdString();
     EXPECT_DOUBLE_EQ(knob.Position(), 5.7);
     EXPECT_TRUE(t.live->KnobValueDisplay()->isHidden());
 
