@@ -394,6 +394,7 @@ void TMainForm::connectCommands()
     connect(action("veiw_ListBox1"), &QAction::toggled, this, [this](bool on) {
         m_listClosedByOperator = !on;
         m_messageDock->setVisible(on);
+    });
     // The check mark follows the list, also when its pop-up or its dock's
     // close button hides it.
     m_messageDock->installEventFilter(this);
