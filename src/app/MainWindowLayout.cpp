@@ -7,9 +7,9 @@
 
 #include "app/WindowLayout.h"
 
-#include <QHBoxLayout>
 #include <QAbstractItemView>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -134,7 +134,8 @@ void TMainForm::createToolBars()
 
     m_toolBarMainMenu = bar("ToolBarMainMenu");
     m_toolBarMainMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QMenu *m : {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuView, m_menuHelp}) {
+    for (QMenu *m :
+         {m_menuSystem, m_menuMonitor, m_menuUser, m_menuQuery, m_menuReport, m_menuTools, m_menuView, m_menuHelp}) {
         auto *b = new QToolButton(m_toolBarMainMenu);
         b->setObjectName(m->objectName() + QStringLiteral("Button"));
         b->setText(m->title());

@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTest>
@@ -60,7 +60,7 @@ TEST_F(DemoForm, EveryDockHasAViewToggleAndTheAlarmCountOpensTheAlarmList)
     auto *alarms = dock("DockAlarms");
     auto *messages = dock("DockMessages");
     ASSERT_TRUE(alarms && messages);
-    EXPECT_EQ(messages->widget(), form->findChild<QListWidget *>("ListBoxmsg"));
+    EXPECT_EQ(messages->widget(), form->findChild<QListView *>("ListBoxmsg"));
     for (QDockWidget *d : form->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         QAction *toggle = viewAction(d->windowTitle());
         ASSERT_NE(toggle, nullptr) << d->windowTitle().toStdString();

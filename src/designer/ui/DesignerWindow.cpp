@@ -3,8 +3,8 @@
 #include "designer/ui/DesignerWindow.h"
 
 #include "designer/ObjectEditors.h"
-#include "live/ui/LivePicture.h"
 #include "live/ui/LiveControls.h"
+#include "live/ui/LivePicture.h"
 #include "platform/Prompt.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/Widgets.h"

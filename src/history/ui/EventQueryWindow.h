@@ -4,8 +4,8 @@
 // the purge window, export.
 
 #include "history/HistoryQuery.h"
-#include "reports/BuiltInReports.h"
 #include "platform/Desktop.h"
+#include "reports/BuiltInReports.h"
 #include "reports/ReportEngine.h"
 #include "reports/ui/ReportDesigner.h"
 

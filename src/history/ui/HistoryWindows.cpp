@@ -4,8 +4,8 @@
 #include "history/ui/AnalogDayWindow.h"
 #include "history/ui/AnalogQueryWindow.h"
 #include "history/ui/EventQueryWindow.h"
-#include "platform/ui/CommandTable.h"
 #include "history/ui/PurgeWindow.h"
+#include "platform/ui/CommandTable.h"
 #include "store/StoreSetup.h"
 
 namespace scada {
