@@ -259,10 +259,6 @@ void TAlarmWindow::ShelveClick()
         m_note->setText(ok ? QString() : m_alarms.lastError());
         d->close();
     });
-    connect(d, &QObject::destroyed, this, [this, d] {
-        if (m_shelveDialog == d)
-            m_shelveDialog = nullptr;
-    });
     d->show();
 }
 

@@ -11,6 +11,7 @@
 #include "acquisition/Alarms.h"
 
 #include <QDockWidget>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 
 #include <functional>
@@ -77,7 +78,8 @@ private:
     QWidget *m_confirm;
     QLabel *m_confirmText;
     QLabel *m_note;
-    QDialog *m_shelveDialog = nullptr;
+    // Clears itself when the dialog goes, also while the dock is destroyed.
+    QPointer<QDialog> m_shelveDialog;
 };
 
 } // namespace scada
