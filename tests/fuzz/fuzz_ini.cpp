@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 continue;
             fuzz::Expect(!device->host.isEmpty() && device->port > 0, "a device server address without host or port");
             const QString host = device->host.contains(QLatin1Char(':')) ? '[' + device->host + ']' : device->host;
-            fuzz::Expect(ParseTcpDevice(QStringLiteral("tcp:%1:%2").arg(host).arg(device->port)) == device,
+            // Joined, not QString::arg: a host may hold "%1" (as in a zone id).
+            fuzz::Expect(ParseTcpDevice(QStringLiteral("tcp:") + host + QLatin1Char(':') +
+                                        QString::number(device->port)) == device,
                          "a device server address written back reads differently");
         }
     // the first save may normalise names the format cannot hold (brackets,

@@ -166,7 +166,8 @@ TEST(TcpBytePort, ARefusalAndAHostThatNeverAnswersAreLostLinesSaidFromTheEventLo
     EXPECT_LT(held.elapsed(), 500) << "open never waits for the connection";
     EXPECT_TRUE(port.opening());
     ASSERT_TRUE(waitFor([&] { return !events.isEmpty(); }, TcpBytePort::kConnectMs + 3000));
-    EXPECT_GE(held.elapsed(), TcpBytePort::kConnectMs - 100);
+    // The time-out is a coarse timer: it may end up to 5 % early.
+    EXPECT_GE(held.elapsed(), TcpBytePort::kConnectMs * 95 / 100 - 100);
     EXPECT_EQ(events.first().first().value<BytePort::LineEvent>(), BytePort::LineEvent::Disconnected);
     EXPECT_EQ(port.errorString(), "Connection timed out");
     EXPECT_FALSE(port.opening());
