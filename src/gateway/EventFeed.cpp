@@ -1,6 +1,7 @@
 #include "gateway/EventFeed.h"
 
 #include "store/Database.h"
+#include "store/Schema.h"
 
 #include "gateway/OrderedJson.h"
 
@@ -91,8 +92,11 @@ void EventFeed::rewind()
     m_readIndex = m_cursorIndex;
 }
 
-void EventFeed::noteTable(const QString &table)
+void EventFeed::noteTable(const QString &recorded)
 {
+    // The recorder names a daily table with the file suffix of the original
+    // database ("YX20261213.db"); the database lists it without.
+    const QString table = StripDbSuffix(recorded);
     if (m_newestTable.isEmpty() || compareTables(table, m_newestTable) > 0)
         m_newestTable = table;
 }
@@ -119,7 +123,10 @@ std::vector<EventFeed::Event> EventFeed::next(int n)
             }
             while (query.next()) {
                 const qint64 index = query.value(0).toLongLong();
-                events.push_back({m_readTable, index, toJson(m_readTable, query)});
+                events.push_back({m_readTable, index,
+                                  toJson(m_readTable, index, query.value(1).toString(), query.value(2).toString(),
+                                         query.value(3).toString(), query.value(4).toString(),
+                                         query.value(5).toString(), query.value(6).toBool())});
                 m_readIndex = index;
                 ++found;
             }
@@ -144,6 +151,21 @@ std::vector<EventFeed::Event> EventFeed::next(int n)
         m_readIndex = 0;
     }
     return events;
+}
+
+std::optional<EventFeed::Event> EventFeed::takeWritten(const QString &table, qint64 index, const QString &unit,
+                                                       const QString &point, const QString &change, const QDate &day,
+                                                       const QTime &time)
+{
+    noteTable(table);
+    if (m_readTable.isEmpty() || compareTables(StripDbSuffix(table), m_readTable) != 0 || index != m_readIndex + 1)
+        return std::nullopt;
+    m_readIndex = index;
+    // As the table holds them: the date and time in the database's text
+    // forms, and a new record's "AlarmOn" unset.
+    return Event{m_readTable, index,
+                 toJson(m_readTable, index, unit, point, change, day.toString(QStringLiteral("yyyy-MM-dd")),
+                        time.toString(QStringLiteral("HH:mm:ss")), false)};
 }
 
 void EventFeed::acknowledge(const QString &table, qint64 index)
@@ -203,12 +225,11 @@ QSqlQuery &EventFeed::readQuery()
     return *m_read;
 }
 
-QByteArray EventFeed::toJson(const QString &table, const QSqlQuery &row) const
+QByteArray EventFeed::toJson(const QString &table, qint64 index, const QString &unit, const QString &point,
+                             const QString &change, const QString &date, const QString &time, bool alarmOn) const
 {
-    const QString unit = row.value(1).toString();
-    const QString point = row.value(2).toString();
     // An event is an alarm when its point raises alarms.
-    bool alarm = row.value(6).toBool();
+    bool alarm = alarmOn;
     if (const TStationRec *st = m_model.station()) {
         for (const TFtuRec &u : st->units) {
             if (u.name != unit)
@@ -220,12 +241,12 @@ QByteArray EventFeed::toJson(const QString &table, const QSqlQuery &row) const
     }
     return OrderedJson()
         .add("table", table)
-        .add("index", row.value(0).toLongLong())
+        .add("index", index)
         .add("unit", unit)
         .add("point", point)
-        .add("change", row.value(3).toString())
-        .add("date", row.value(4).toString())
-        .add("time", row.value(5).toString())
+        .add("change", change)
+        .add("date", date)
+        .add("time", time)
         .add("alarm", alarm)
         .text();
 }

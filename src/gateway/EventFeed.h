@@ -43,6 +43,12 @@ public:
     bool open(QString *error = nullptr);
     // Up to n events after the last one handed out, in order.
     std::vector<Event> next(int n);
+    // The event the recorder has just written, made from what it wrote
+    // without reading the table, when it is the very next one to hand out
+    // (everything before it in its table has been handed out). Otherwise
+    // nothing: the event is read with next().
+    std::optional<Event> takeWritten(const QString &table, qint64 index, const QString &unit, const QString &point,
+                                     const QString &change, const QDate &day, const QTime &time);
     // Events after the cursor go out again with the next call of next().
     void rewind();
     // The consumer has the event: the cursor moves to it (events are
@@ -64,7 +70,8 @@ public:
 private:
     QStringList eventTables() const;
     QString tableAfter(const QString &table) const;
-    QByteArray toJson(const QString &table, const QSqlQuery &row) const;
+    QByteArray toJson(const QString &table, qint64 index, const QString &unit, const QString &point,
+                      const QString &change, const QString &date, const QString &time, bool alarmOn) const;
     // The read of the table being read, prepared once per table.
     QSqlQuery &readQuery();
 

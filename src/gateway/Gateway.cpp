@@ -20,13 +20,7 @@ Gateway::Gateway(const QString &programDir, StationRuntime &runtime, Database *d
     connect(&m_rt, &StationRuntime::unitWentSilent, this,
             [this](int unit, const QDateTime &) { publishUnit(unit, false); });
     if (m_recorder) {
-        connect(m_recorder, &Recorder::eventWritten, this, [this](const QString &table) {
-            if (m_feed) {
-                m_feed->noteTable(table);
-                m_eventsPending = true;
-                pumpEvents();
-            }
-        });
+        connect(m_recorder, &Recorder::eventWritten, this, &Gateway::onEventWritten);
     }
 }
 
@@ -303,6 +297,28 @@ void Gateway::pumpEvents()
             m_inFlight.push_back({e.table, e.index, number, false});
         }
     }
+}
+
+void Gateway::onEventWritten(const QString &table, qint64 index, const QString &unit, const QString &point,
+                             const QString &change, const QDate &day, const QTime &time)
+{
+    if (!m_feed)
+        return;
+    // Caught up with the tables: the new event goes out as the recorder
+    // wrote it, with no read of its table.
+    if (!m_eventsPending && m_connection && m_mqtt && int(m_inFlight.size()) < kWindow) {
+        if (std::optional<EventFeed::Event> e = m_feed->takeWritten(table, index, unit, point, change, day, time)) {
+            const int number = m_mqtt->publish(topicBase() + QStringLiteral("events"), e->json, false, true);
+            // No number: the connection is going; its end rewinds the feed.
+            if (number >= 0)
+                m_inFlight.push_back({e->table, e->index, number, false});
+            return;
+        }
+    } else {
+        m_feed->noteTable(table);
+    }
+    m_eventsPending = true;
+    pumpEvents();
 }
 
 void Gateway::onAcknowledged(int connection, const QList<int> &messages)

@@ -80,6 +80,8 @@ private:
     void publish(const QString &topic, const QByteArray &payload);
     void onConnected(int connection);
     void onLost(int connection, const QString &why);
+    void onEventWritten(const QString &table, qint64 index, const QString &unit, const QString &point,
+                        const QString &change, const QDate &day, const QTime &time);
     void onAcknowledged(int connection, const QList<int> &messages);
     void pumpEvents();
     void scheduleCursorSave();

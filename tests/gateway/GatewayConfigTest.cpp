@@ -143,6 +143,27 @@ TEST(EventFeed, TheCursorOutlivesTheFeedAndCrossesToTheNextDayOnlyWhenNothingIsK
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].table, "YX20261213");
     EXPECT_EQ(got[0].index, 1);
+
+    // The next event as the recorder announces it (its table named with the
+    // file suffix) is taken without reading the table, and reads exactly as
+    // the table gives it; an event with one missing before it is not.
+    db.insert("YX20261213", QVariantMap{{"Index", 2},
+                                        {"FtuName", "PumpA"},
+                                        {"Point", "Tripped"},
+                                        {"StateChange", "from On to Off"},
+                                        {"Riqi", QDate(2026, 12, 13)},
+                                        {"Shijian", QTime(8, 5, 7)}});
+    EXPECT_FALSE(again.takeWritten("YX20261213.db", 3, "PumpA", "Tripped", "from On to Off", {}, {}));
+    const std::optional<EventFeed::Event> taken = again.takeWritten(
+        "YX20261213.db", 2, "PumpA", "Tripped", "from On to Off", QDate(2026, 12, 13), QTime(8, 5, 7));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->table, "YX20261213");
+    EXPECT_TRUE(again.next(10).empty()) << "taken, so not handed out again";
+    again.rewind();
+    got = again.next(10);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].json, taken->json);
+    EXPECT_TRUE(taken->json.contains("\"date\":\"2026-12-13\",\"time\":\"08:05:07\"")) << taken->json.constData();
 }
 
 TEST(ScadactlGateway, MapAndTopicsOfTheDemoPlant)
