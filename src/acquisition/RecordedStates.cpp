@@ -16,6 +16,10 @@ namespace {
 constexpr int kStationSize = 20;
 constexpr int kUnitSize = 20;
 constexpr int kPointSize = 12;
+// How many daily tables, newest first, are searched: a point whose latest
+// event is older is taken as having no history (recorded once more), so that
+// the first reply after a start stays quick on a plant with years of tables.
+constexpr int kLookBackTables = 31;
 } // namespace
 
 QString RecordedStateKey(const QString &unit, const QString &point)
@@ -38,6 +42,8 @@ QHash<QString, bool> LastRecordedStates(Database &db, const DailyTables &daily, 
     daily.ListDailyTables(1, QDate(1900, 1, 1), QDate(9999, 12, 31), tables);
     // Newest day first: the names differ only in their digits.
     std::sort(tables.begin(), tables.end(), [](const QString &a, const QString &b) { return a.right(8) > b.right(8); });
+    if (tables.size() > kLookBackTables)
+        tables.erase(tables.begin() + kLookBackTables, tables.end());
     const QString on = Recorder::ChangeText(true);
     const QString off = Recorder::ChangeText(false);
     for (const QString &table : tables) {

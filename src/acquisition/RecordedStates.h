@@ -21,8 +21,8 @@ QString RecordedStateKey(const QString &unit, const QString &point);
 
 // The last recorded state (true: on) of every point of the given units
 // (all of one station) that has an event in a daily YX table; the tables
-// are read newest day first, and the reading stops as soon as every point
-// is found. Throws ScadaError when the database cannot be read.
+// are read newest day first, at most the newest 31 of them, and the reading
+// stops as soon as every point is found. Throws ScadaError when the database cannot be read.
 QHash<QString, bool> LastRecordedStates(Database &db, const DailyTables &daily, const QString &station,
                                         const std::vector<const TFtuRec *> &units);
 

@@ -366,19 +366,25 @@ TEST_F(Recording, AfterALoadTheFirstReplyComparesWithTheLastRecordedStates)
     event(yesterday, "Works", "Pump", "Breaker1", false);
     event(yesterday, "Works", "Pump", "Breaker4", true);
     event(yesterday, "Other", "Pump", "Breaker2", true);
+    // Breaker3 was last recorded on behind 31 newer daily tables: too far
+    // back to be looked up, so its state counts as unrecorded.
+    for (int d = 3; d <= 31; ++d)
+        ASSERT_TRUE(rec->dailyTables().EnsureDailyTable(1, today().addDays(-d)));
+    event(today().addDays(-40), "Works", "Pump", "Breaker3", true);
 
     install();
-    deliver(reply(1, 0x07, 0, 0, {5})); // Breaker0..2 on, Breaker4 off
+    deliver(reply(1, 0x0F, 0, 0, {5})); // Breaker0..3 on, Breaker4 off
     QStringList recorded;
     for (const QVariantMap &r : events(today()))
         recorded << r["Point"].toString() + " " + r["StateChange"].toString();
-    EXPECT_EQ(recorded, QStringList({"Breaker1 from Off to On", "Breaker2 from Off to On", "Breaker4 from On to Off"}));
+    EXPECT_EQ(recorded, QStringList({"Breaker1 from Off to On", "Breaker2 from Off to On", "Breaker3 from Off to On",
+                                     "Breaker4 from On to Off"}));
 
     // A start again with the same states records no event; analog values
     // are history and recorded again.
     install();
-    deliver(reply(1, 0x07, 0, 0, {5}));
-    EXPECT_EQ(events(today()).size(), 3);
+    deliver(reply(1, 0x0F, 0, 0, {5}));
+    EXPECT_EQ(events(today()).size(), 4);
     EXPECT_EQ(analog(today()).size(), 2);
     EXPECT_EQ(rt->messages().size(), 0); // the load cleared the list, nothing new since
 }
