@@ -422,8 +422,11 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
     }
     // The picture stays whole while the window or the docks change, until
     // the operator chooses a scale.
-    if (watched == m_scrollBox->viewport() && e->type() == QEvent::Resize)
+    if (watched == m_scrollBox->viewport() && e->type() == QEvent::Resize) {
         fitPictureWhileLarger();
+        if (m_shown)
+            keepToolPanelOnPicture(static_cast<QResizeEvent *>(e)->oldSize().width());
+    }
     // A click on the alarm count opens the alarm list.
     if (watched == statusPanel(StationStatus::kPanels) && e->type() == QEvent::MouseButtonRelease)
         showAlarmList();
@@ -516,25 +519,37 @@ void TMainForm::runShowingSteps()
     setStatusText(5, clockText(m_clock.now()));
 }
 
+namespace {
+// The tool panel's distance from the picture area's right edge.
+constexpr int kToolPanelMargin = 24;
+} // namespace
+
+QRect TMainForm::pictureArea() const
+{
+    const QWidget *view = m_scrollBox->viewport();
+    return QRect(view->mapTo(this, QPoint(0, 0)), view->size());
+}
+
 void TMainForm::placeFloatingPanels()
 {
-    const QPoint origin = m_scrollBox->mapTo(this, QPoint(0, 0));
-    m_panel2->move(origin + QPoint(m_scrollBox->width() - m_panel2->width() - 24, 8));
+    const QRect area = pictureArea();
+    m_panel2->move(area.right() + 1 - m_panel2->width() - kToolPanelMargin, area.top() + 8);
     m_panel2->raise();
 }
 
-void TMainForm::resizeEvent(QResizeEvent *e)
+void TMainForm::keepToolPanelOnPicture(int oldAreaWidth)
 {
-    QMainWindow::resizeEvent(e);
-    if (m_shown) {
-        // Keep the floating panels inside the window.
-        for (QWidget *w : {m_panel2}) {
-            QPoint p = w->pos();
-            p.setX(qBound(0, p.x(), qMax(0, width() - w->width())));
-            p.setY(qBound(0, p.y(), qMax(0, height() - w->height())));
-            w->move(p);
-        }
-    }
+    // The tool panel floats over the picture, never over a dock: a panel
+    // left at the area's right edge follows that edge when a dock opens or
+    // closes or the window is resized; one dragged elsewhere is only kept
+    // inside the area.
+    const QRect area = pictureArea();
+    QPoint p = m_panel2->pos();
+    if (oldAreaWidth > 0 && p.x() + m_panel2->width() + kToolPanelMargin >= area.left() + oldAreaWidth)
+        p.setX(area.right() + 1 - m_panel2->width() - kToolPanelMargin);
+    p.setX(qBound(area.left(), p.x(), qMax(area.left(), area.right() + 1 - m_panel2->width())));
+    p.setY(qBound(area.top(), p.y(), qMax(area.top(), area.bottom() + 1 - m_panel2->height())));
+    m_panel2->move(p);
 }
 
 void TMainForm::openHelp()

@@ -121,7 +121,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void createMenus();
@@ -145,6 +144,8 @@ private:
     void connectHistoryWindows();
     void runShowingSteps();
     void placeFloatingPanels();
+    QRect pictureArea() const;
+    void keepToolPanelOnPicture(int oldAreaWidth);
     void openHelp();
     void runPrinterSetup();
     void showAbout();

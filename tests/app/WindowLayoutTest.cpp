@@ -100,6 +100,19 @@ TEST_F(DemoForm, TheMessageListHasItsOwnDockAndThePictureStaysWhole)
         auto *scroll = form->findChild<QScrollArea *>("ScrollBox1");
         const QRect picture(scroll->mapTo(form.get(), QPoint(0, 0)), scroll->size());
         EXPECT_FALSE(picture.intersects(messages->geometry()));
+        // The floating tool panel lies on the picture area, never over the
+        // dock, and follows its right edge when the dock closes and opens.
+        auto *tools = form->findChild<QWidget *>("Panel2");
+        auto toolsOnPicture = [&] {
+            const QRect area(scroll->viewport()->mapTo(form.get(), QPoint(0, 0)), scroll->viewport()->size());
+            return area.contains(tools->geometry()) && area.right() - tools->geometry().right() < 64 &&
+                   (!messages->isVisible() || !tools->geometry().intersects(messages->geometry()));
+        };
+        EXPECT_TRUE(waitFor(toolsOnPicture, 2000)) << screen.width();
+        messages->close();
+        EXPECT_TRUE(waitFor(toolsOnPicture, 2000)) << "dock closed, " << screen.width();
+        messages->show();
+        EXPECT_TRUE(waitFor(toolsOnPicture, 2000)) << "dock open again, " << screen.width();
         if (screen.width() == 1920)
             EXPECT_DOUBLE_EQ(form->picture().Zoom(), 1.0) << "room enough at full size";
         form.reset();
