@@ -246,8 +246,11 @@ TEST(MainFormAlarms, RowsSortAndFilterAndOnlyAManagerShelves)
     EXPECT_EQ(cell(list, 0, AlarmList::ColPoint), point);
     EXPECT_TRUE(cell(list, 0, AlarmList::ColState).startsWith("Shelved until "));
     if (const QString dir = qEnvironmentVariable("SCADA_SCREENSHOTS"); !dir.isEmpty()) {
-        state->setCurrentIndex(0);
         form.resize(1024, 700);
         form.grab().save(dir + "/alarms-shelved.png");
+        state->setCurrentIndex(0);
+        form.alarms()->AddEvent(table, 4, "Pump", "Breaker5", "from Off to On", today, QTime(8, 3), 1);
+        form.alarms()->AddEvent(table, 5, "Pump", "Breaker5", "from On to Off", today, QTime(8, 4), 1);
+        form.grab().save(dir + "/alarms.png");
     }
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,9 +65,18 @@ TAlarmWindow::TAlarmWindow(AlarmList &alarms, std::function<QString()> currentUs
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setStretchLastSection(true);
-    const int widths[AlarmList::ColCount] = {130, 130, 130, 90, 110, 60, 60, 90};
+    // First widths from the font: the times and the states read whole.
+    const QFontMetrics fm(m_view->font());
+    const QString samples[AlarmList::ColCount] = {QStringLiteral("Active, acknowledged"),
+                                                  QStringLiteral("2026-12-13 08:00:00"),
+                                                  QStringLiteral("2026-12-13 08:00:00"),
+                                                  QStringLiteral("Unit name"),
+                                                  QStringLiteral("Point name"),
+                                                  QStringLiteral("Medium"),
+                                                  QStringLiteral("Repeats"),
+                                                  QStringLiteral("Acknowledged")};
     for (int c = 0; c < AlarmList::ColCount; ++c)
-        m_view->setColumnWidth(c, widths[c]);
+        m_view->setColumnWidth(c, fm.horizontalAdvance(samples[c]) + 24);
 
     m_unitFilter = new QComboBox(body);
     m_unitFilter->setObjectName(QStringLiteral("AlarmUnitFilter"));
