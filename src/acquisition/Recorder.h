@@ -8,11 +8,11 @@
 // Records are first kept in memory, in order, each with its own date and
 // time, and written when the reply's transaction is committed. When the
 // database refuses them (locked by another program, a full disk) they stay
-// kept, at most kMaxKept of them (the oldest go first, with one message),
-// and are written, in order and into the table of their own day, with the
-// first commit that succeeds again. Events and analog rows are kept apart,
-// each kind under its own limit (the oldest of the kind go first, with one
-// message), so analog rows never push an event out. A failure never waits
+// kept and are written, in order and into the table of their own day, with
+// the first commit that succeeds again. Events and analog rows are kept
+// apart, each kind under its own limit (kMaxKeptEvents, kMaxKeptAnalog; the
+// oldest of the kind go first, with one message), so analog rows never push
+// an event out. A failure never waits
 // for anybody: it is put in the message list and reported once through
 // recordFailed, and the poll goes on.
 //

@@ -408,7 +408,7 @@ TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutH
     // The same outage: logged again, no second box even once the first is closed.
     boxes[0]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    emit rec.recordFailed("More than 100000 records wait to be written: the oldest are dropped");
+    emit rec.recordFailed("More than 100000 events wait to be written: the oldest are dropped");
     QCoreApplication::processEvents();
     EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 0);
     log.seek(0);
