@@ -8,6 +8,13 @@
 #include "platform/VideoCaptureLink.h"
 #include "store/Database.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
 namespace scada {
 
 namespace {
@@ -100,11 +107,120 @@ void Recorder::commitReply()
         flush(kBatch);
 }
 
-void Recorder::CloseTables()
+void Recorder::CloseTables(int retryMs)
 {
     m_inReply = false;
-    while (!m_kept.empty() && flush(kBatch)) {
+    QElapsedTimer waited;
+    waited.start();
+    while (keptRecords() > 0) {
+        if (flush(kBatch))
+            continue;
+        const qint64 left = retryMs - waited.elapsed();
+        if (left <= 0)
+            break;
+        QThread::msleep(ulong(std::min<qint64>(left, 250)));
     }
+}
+
+QString Recorder::journalPath() const
+{
+    return QDir(m_db.programDir()).filePath(QStringLiteral("Records.journal"));
+}
+
+Recorder::JournalCount Recorder::saveJournal(const std::vector<const KeptRecord *> &records)
+{
+    JournalCount count;
+    const QString path = journalPath();
+    if (records.empty()) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            count.error = QStringLiteral("%1 cannot be removed").arg(QDir::toNativeSeparators(path));
+        return count;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeJournal(records)) < 0 || !file.commit()) {
+        count.error =
+            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return count;
+    }
+    for (const KeptRecord *r : records)
+        ++(r->kind == 1 ? count.events : count.analog);
+    return count;
+}
+
+Recorder::JournalCount Recorder::WriteJournal()
+{
+    if (keptRecords() == 0)
+        return {};
+    // A journal still there (its records refused at this start) keeps them,
+    // in front of the new ones.
+    JournalContents earlier;
+    QFile old(journalPath());
+    if (old.open(QIODevice::ReadOnly)) {
+        earlier = DecodeJournal(old.readAll());
+        old.close();
+        if (!earlier.damage.isEmpty())
+            QFile::rename(journalPath(), journalPath() + QStringLiteral(".damaged-") +
+                                             m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    }
+    std::vector<const KeptRecord *> all;
+    for (const KeptRecord &r : earlier.records)
+        all.push_back(&r);
+    for (const auto &kind : m_kept)
+        for (const KeptRecord &r : kind)
+            all.push_back(&r);
+    JournalCount count = saveJournal(all);
+    if (count.error.isEmpty()) {
+        // They belong to the journal now: never written twice.
+        count.events = keptEvents();
+        count.analog = keptRecords() - count.events;
+        m_kept[0].clear();
+        m_kept[1].clear();
+    }
+    return count;
+}
+
+Recorder::Replay Recorder::ReplayJournal()
+{
+    Replay replay;
+    const QString path = journalPath();
+    QFile file(path);
+    if (!file.exists())
+        return replay;
+    if (!file.open(QIODevice::ReadOnly)) {
+        replay.damage = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return replay;
+    }
+    JournalContents contents = DecodeJournal(file.readAll());
+    file.close();
+    if (!contents.damage.isEmpty()) {
+        replay.damage = contents.damage;
+        replay.setAside =
+            path + QStringLiteral(".damaged-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(path, replay.setAside))
+            replay.setAside.clear();
+    }
+    // Nothing else is kept before polling: the journal's records alone.
+    for (JournalRecord &r : contents.records)
+        m_kept[r.kind == 1 ? 0 : 1].push_back(std::move(r));
+    const int events = keptEvents();
+    const int analog = keptRecords() - events;
+    CloseTables();
+    replay.pending = keptRecords();
+    replay.events = events - keptEvents();
+    replay.analog = analog - (keptRecords() - keptEvents());
+    // The journal holds just what the database still refuses (they stay
+    // there for the next start, not in memory), so that nothing written now
+    // is written again.
+    if (replay.setAside.isEmpty() || replay.pending > 0) {
+        std::vector<const KeptRecord *> pending;
+        for (const auto &kind : m_kept)
+            for (const KeptRecord &r : kind)
+                pending.push_back(&r);
+        saveJournal(pending);
+    }
+    m_kept[0].clear();
+    m_kept[1].clear();
+    return replay;
 }
 
 void Recorder::addLine(const QString &text)
@@ -124,15 +240,18 @@ void Recorder::reportFailure(const QString &text)
 
 void Recorder::keep(KeptRecord &&r)
 {
-    m_kept.push_back(std::move(r));
-    if (m_kept.size() <= size_t(m_keptLimit))
+    const int k = r.kind == 1 ? 0 : 1;
+    std::deque<KeptRecord> &kept = m_kept[k];
+    kept.push_back(std::move(r));
+    if (kept.size() <= size_t(m_keptLimit[k]))
         return;
-    m_kept.pop_front();
+    kept.pop_front();
     ++m_dropped;
-    if (!m_fullReported) {
-        m_fullReported = true;
-        const QString text =
-            QStringLiteral("More than %1 records wait to be written: the oldest are dropped").arg(m_keptLimit);
+    if (!m_fullReported[k]) {
+        m_fullReported[k] = true;
+        const QString text = QStringLiteral("More than %1 %2 wait to be written: the oldest are dropped")
+                                 .arg(m_keptLimit[k])
+                                 .arg(k == 0 ? QStringLiteral("events") : QStringLiteral("analog rows"));
         addLine(text);
         emit recordFailed(text);
     }
@@ -142,20 +261,24 @@ bool Recorder::flush(size_t limit)
 {
     // RecordAnalogHistory makes sure the day's analog table exists, rows or not.
     const bool ensureAnalog = m_ensureAnalogTable && !m_daily.isKnown(3, m_replyDay);
-    if (m_kept.empty() && !ensureAnalog) {
+    const size_t kept = size_t(keptRecords());
+    if (kept == 0 && !ensureAnalog) {
         m_ensureAnalogTable = false;
         return true;
     }
-    const size_t n = std::min(limit, m_kept.size());
+    auto at = [this](size_t i) -> KeptRecord & {
+        return i < m_kept[0].size() ? m_kept[0][i] : m_kept[1][i - m_kept[0].size()];
+    };
+    const size_t n = m_db.inTransaction() ? kept : std::min(limit, kept);
     try {
         if (m_db.inTransaction()) {
             // Somebody else's transaction: write inside it.
             if (ensureAnalog)
                 m_daily.EnsureDailyTable(3, m_replyDay);
-            while (!m_kept.empty()) {
-                writeRecord(m_kept.front());
+            while (keptRecords() > 0) {
+                writeRecord(at(0));
                 announceEvents(1);
-                m_kept.pop_front();
+                dropWritten(1);
             }
         } else {
             LockWait wait(m_db, m_failing ? 0 : kLockWaitMs);
@@ -163,10 +286,10 @@ bool Recorder::flush(size_t limit)
             if (ensureAnalog)
                 m_daily.EnsureDailyTable(3, m_replyDay);
             for (size_t i = 0; i < n; ++i)
-                writeRecord(m_kept[i]);
+                writeRecord(at(i));
             t.commit();
             announceEvents(n);
-            m_kept.erase(m_kept.begin(), m_kept.begin() + qsizetype(n));
+            dropWritten(n);
         }
     } catch (const ScadaError &e) {
         // Numbers handed out in the rolled-back transaction are free again.
@@ -175,15 +298,23 @@ bool Recorder::flush(size_t limit)
         return false;
     }
     m_ensureAnalogTable = false;
-    if (m_kept.empty())
-        m_fullReported = false;
+    for (int k : {0, 1})
+        if (m_kept[k].empty())
+            m_fullReported[k] = false;
     if (m_failing) {
         m_failing = false;
-        addLine(m_kept.empty() ? QStringLiteral("Records written again")
-                               : QStringLiteral("Records written again, %1 still to write").arg(m_kept.size()));
+        addLine(keptRecords() == 0 ? QStringLiteral("Records written again")
+                                   : QStringLiteral("Records written again, %1 still to write").arg(keptRecords()));
         emit recordingResumed();
     }
     return true;
+}
+
+void Recorder::dropWritten(size_t n)
+{
+    const size_t events = std::min(n, m_kept[0].size());
+    m_kept[0].erase(m_kept[0].begin(), m_kept[0].begin() + qsizetype(events));
+    m_kept[1].erase(m_kept[1].begin(), m_kept[1].begin() + qsizetype(std::min(n - events, m_kept[1].size())));
 }
 
 void Recorder::writeRecord(KeptRecord &r)
@@ -219,8 +350,9 @@ void Recorder::writeRecord(KeptRecord &r)
 
 void Recorder::announceEvents(size_t n)
 {
-    for (size_t i = 0; i < n && i < m_kept.size(); ++i) {
-        const KeptRecord &r = m_kept[i];
+    // Events come first among the kept records.
+    for (size_t i = 0; i < n && i < m_kept[0].size(); ++i) {
+        const KeptRecord &r = m_kept[0][i];
         if (r.kind == 1 && r.index > 0)
             emit eventWritten(DailyTableName(1, r.day), r.index, r.unit, r.point, r.change, r.day, r.time.toTime(),
                               r.level);

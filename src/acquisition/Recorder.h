@@ -8,11 +8,17 @@
 // Records are first kept in memory, in order, each with its own date and
 // time, and written when the reply's transaction is committed. When the
 // database refuses them (locked by another program, a full disk) they stay
-// kept, at most kMaxKept of them (the oldest go first, with one message),
-// and are written, in order and into the table of their own day, with the
-// first commit that succeeds again. A failure never waits for anybody: it is
-// put in the message list and reported once through recordFailed, and the
-// poll goes on.
+// kept and are written, in order and into the table of their own day, with
+// the first commit that succeeds again. Events and analog rows are kept
+// apart, each kind under its own limit (kMaxKeptEvents, kMaxKeptAnalog; the
+// oldest of the kind go first, with one message), so analog rows never push
+// an event out. A failure never waits
+// for anybody: it is put in the message list and reported once through
+// recordFailed, and the poll goes on.
+//
+// What is still kept when the station ends goes to the record journal
+// (RecordJournal.h) in the plant folder, and the next start writes it into
+// the tables before polling.
 //
 // The next "Index" of each daily table is looked up once (the highest
 // number + 1) and then counted on in memory; which daily tables exist is
@@ -24,6 +30,7 @@
 // reload keeps them for units that stay as they were. Last recorded analog
 // values start afresh (0).
 
+#include "acquisition/RecordJournal.h"
 #include "store/StoreSetup.h"
 
 #include <QHash>
@@ -53,8 +60,9 @@ class Recorder : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSegmentMs = 5000;
-    // Records kept while the database refuses them.
-    static constexpr int kMaxKept = 100000;
+    // Events and analog rows kept (each) while the database refuses them.
+    static constexpr int kMaxKeptEvents = 100000;
+    static constexpr int kMaxKeptAnalog = 100000;
     // Records written by one commit (the rest follow with the next ones).
     static constexpr int kBatch = 5000;
     // Records tried by one commit while the database refuses them.
@@ -101,13 +109,43 @@ public:
     // Every second tick: RecordAnalogHistory with the current minute.
     void Timer2Timer();
     // Commits what is still open (closing the history tables), kept
-    // records included as far as the database takes them.
-    void CloseTables();
+    // records included as far as the database takes them; while it refuses
+    // them, tries again for up to retryMs (a wait: only for the end).
+    void CloseTables(int retryMs = 0);
 
-    // At most this many records are kept (kMaxKept unless set).
-    void setKeptLimit(int n) { m_keptLimit = std::max(1, n); }
+    // The record journal of the plant: <plant folder>/Records.journal.
+    QString journalPath() const;
+    struct JournalCount {
+        int events = 0;
+        int analog = 0;
+        QString error; // the journal could not be written
+    };
+    // At the end: writes every kept record to the journal (after the
+    // records a journal still there holds), and hands them over to it (they
+    // are no longer kept). Returns how many were written.
+    JournalCount WriteJournal();
+    struct Replay {
+        int events = 0; // written into their tables
+        int analog = 0;
+        int pending = 0;  // still kept: the database refused them
+        QString damage;   // the journal was damaged: what and where
+        QString setAside; // ... and where it was put
+    };
+    // Writes the journal's records into their tables (at start, before
+    // polling, with nothing else kept). A damaged journal gives what came
+    // before the damage and is moved aside under a new name; records the
+    // database refuses stay in the journal (alone) for the next start.
+    Replay ReplayJournal();
+
+    // At most this many events and analog rows are kept.
+    void setKeptLimits(int events, int analog)
+    {
+        m_keptLimit[0] = std::max(1, events);
+        m_keptLimit[1] = std::max(1, analog);
+    }
     // Records waiting to be written.
-    int keptRecords() const { return int(m_kept.size()); }
+    int keptRecords() const { return int(m_kept[0].size() + m_kept[1].size()); }
+    int keptEvents() const { return int(m_kept[0].size()); }
     // Records dropped because too many were waiting.
     qint64 droppedRecords() const { return m_dropped; }
     // true from a failed commit until one succeeds again.
@@ -132,21 +170,7 @@ signals:
                       const QString &change, const QDate &day, const QTime &time, int level);
 
 private:
-    struct KeptRecord {
-        int kind = 1; // 1 event, 3 analog
-        QDate day;
-        QVariant time;
-        QString station;
-        QString unit;
-        QString point;
-        QString property;
-        QString change;
-        int level = 0;
-        int days = 0;
-        double value = 0;
-        int sjType = 0;
-        qint64 index = 0; // given when written
-    };
+    using KeptRecord = JournalRecord;
 
     void beginReply();
     void commitReply();
@@ -155,6 +179,10 @@ private:
     bool flush(size_t limit);
     void writeRecord(KeptRecord &r);
     void announceEvents(size_t n);
+    // Replaces the journal with these records (removes it for none).
+    JournalCount saveJournal(const std::vector<const KeptRecord *> &records);
+    // Takes n kept records, events first.
+    void dropWritten(size_t n);
     qint64 nextIndex(const QString &table);
     void reportFailure(const QString &text);
     void addLine(const QString &text);
@@ -173,10 +201,10 @@ private:
     QDate m_replyDay; // the date of the reply being recorded
     bool m_ensureAnalogTable = false;
     bool m_secondTick = false;
-    std::deque<KeptRecord> m_kept;
+    std::deque<KeptRecord> m_kept[2]; // events, analog rows
     qint64 m_dropped = 0;
-    int m_keptLimit = kMaxKept;
-    bool m_fullReported = false;
+    int m_keptLimit[2] = {kMaxKeptEvents, kMaxKeptAnalog};
+    bool m_fullReported[2] = {false, false};
     bool m_failing = false;
     QHash<QString, qint64> m_next; // next "Index" per daily table (lower-case name)
 };

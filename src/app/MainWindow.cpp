@@ -167,6 +167,8 @@ void TMainForm::createTimers()
     m_timers->define(QStringLiteral("Timer3"), 1000, [this] { m_timers->stop(QStringLiteral("Timer3")); });
     m_timers->define(QStringLiteral("Timer4"), 400, {});
     m_timers->define(QStringLiteral("Timer6"), 500, {});
+    // An unavailable database is tried again at this pace.
+    m_timers->define(QStringLiteral("DatabaseRetry"), kDatabaseRetryMs, [this] { retryDatabase(); });
 }
 
 void TMainForm::connectRuntime()
@@ -485,21 +487,12 @@ void TMainForm::runShowingSteps()
     // 3. The point model; it opens the port and starts polling. A damaged
     //    database has been reported once: without its tables nothing is
     //    polled, but the tree and the pictures still run and status panel 0
-    //    says what is wrong for as long as it lasts.
-    if (m_databaseProblem.isEmpty()) {
-        try {
-            m_plant->runtime->LoadPointModel();
-            // Today's alarms, acknowledged or not, as they were before a restart.
-            m_alarms->Rebuild();
-        } catch (const ScadaError &e) {
-            if (!IsDamagedDatabaseError(e.message()))
-                throw;
-            m_databaseProblem = DamagedDatabaseText(m_plant->db->filePath(), e.message());
-            m_prompt.error(m_databaseProblem);
-        }
-    }
-    if (!m_databaseProblem.isEmpty())
-        setStatusText(0, m_databaseProblem);
+    //    says what is wrong for as long as it lasts. One that is locked or
+    //    on a full disk is tried again every few seconds; recording starts
+    //    when it opens.
+    startRecording();
+    if (m_plant->databaseFault == DatabaseFault::Unavailable)
+        m_timers->start(QStringLiteral("DatabaseRetry"));
     // 4. The picture tree. A missing or unreadable tree file is reported and
     //    the tree stays empty; the main picture and the history timer still
     //    start, so that nothing goes unrecorded.
@@ -528,6 +521,48 @@ QRect TMainForm::pictureArea() const
 {
     const QWidget *view = m_scrollBox->viewport();
     return QRect(view->mapTo(this, QPoint(0, 0)), view->size());
+}
+
+void TMainForm::startRecording()
+{
+    if (m_databaseProblem.isEmpty()) {
+        try {
+            // Records kept at the last end go into their tables before polling.
+            replayJournal();
+            m_plant->runtime->LoadPointModel();
+            // Today's alarms, acknowledged or not, as they were before a restart.
+            m_alarms->Rebuild();
+        } catch (const ScadaError &e) {
+            if (!IsDamagedDatabaseError(e.message()))
+                throw;
+            m_databaseProblem = DamagedDatabaseText(m_plant->db->filePath(), e.message());
+            m_prompt.error(m_databaseProblem);
+        }
+    }
+    if (!m_databaseProblem.isEmpty())
+        setStatusText(0, m_databaseProblem);
+}
+
+void TMainForm::retryDatabase()
+{
+    const bool opened = m_plant->reopenDatabase();
+    m_databaseProblem = m_plant->databaseProblem;
+    if (!opened) {
+        if (m_plant->databaseFault != DatabaseFault::Unavailable)
+            m_timers->stop(QStringLiteral("DatabaseRetry"));
+        setStatusText(0, m_databaseProblem);
+        return;
+    }
+    m_timers->stop(QStringLiteral("DatabaseRetry"));
+    const QString line =
+        QStringLiteral("Database open: recording starts (%1)").arg(QDir::toNativeSeparators(m_plant->db->filePath()));
+    setStatusText(0, line);
+    m_plant->runtime->InsertMessage(StationStatus::DatedLine(m_clock.now(), line));
+    try {
+        startRecording();
+    } catch (const std::exception &e) {
+        reportError(e);
+    }
 }
 
 void TMainForm::placeFloatingPanels()
@@ -610,11 +645,54 @@ void TMainForm::shutdown()
         m_plant->alarmSound->stop();
     m_timers->stop(QStringLiteral("Timer2"));
     m_timers->stop(QStringLiteral("Timer3"));
-    // The history tables close, errors ignored.
+    // The history tables close, errors ignored. Records the database still
+    // refuses are tried for a few seconds more, then go to the record
+    // journal, which the next start writes into the tables.
     try {
-        if (m_plant->recorder)
-            m_plant->recorder->CloseTables();
+        if (m_plant->recorder) {
+            m_plant->recorder->CloseTables(kExitRetryMs);
+            const Recorder::JournalCount kept = m_plant->recorder->WriteJournal();
+            QString text;
+            if (!kept.error.isEmpty())
+                text = QStringLiteral("Records not written at the end are lost: ") + kept.error;
+            else if (kept.events + kept.analog > 0)
+                text = QStringLiteral("%1 events and %2 analog rows not written at the end are kept in %3 for the "
+                                      "next start")
+                           .arg(kept.events)
+                           .arg(kept.analog)
+                           .arg(QDir::toNativeSeparators(m_plant->recorder->journalPath()));
+            if (!text.isEmpty())
+                AppendExceptionLog(m_programDir,
+                                   FormatExceptionLogLine(m_clock.now(), QStringLiteral("Record journal: "), text));
+        }
     } catch (...) {
+    }
+}
+
+void TMainForm::replayJournal()
+{
+    const Recorder::Replay replay = m_plant->recorder->ReplayJournal();
+    const QString journal = QDir::toNativeSeparators(m_plant->recorder->journalPath());
+    QStringList lines;
+    if (!replay.damage.isEmpty())
+        lines << QStringLiteral("%1 is damaged (%2): %3")
+                     .arg(journal, replay.damage,
+                          replay.setAside.isEmpty()
+                              ? QStringLiteral("left where it is")
+                              : QStringLiteral("kept as ") + QDir::toNativeSeparators(replay.setAside));
+    if (replay.events + replay.analog > 0)
+        lines << QStringLiteral("%1 events and %2 analog rows replayed from %3")
+                     .arg(replay.events)
+                     .arg(replay.analog)
+                     .arg(journal);
+    if (replay.pending > 0)
+        lines << QStringLiteral("%1 records of %2 still wait for the database: they stay there for the next start")
+                     .arg(replay.pending)
+                     .arg(journal);
+    for (const QString &line : lines) {
+        AppendExceptionLog(m_programDir,
+                           FormatExceptionLogLine(m_clock.now(), QStringLiteral("Record journal: "), line));
+        m_plant->runtime->InsertMessage(StationStatus::DatedLine(m_clock.now(), line));
     }
 }
 

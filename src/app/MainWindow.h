@@ -109,8 +109,16 @@ public:
     void toggleToolBarArea();
     void togglePictureTree();
 
-    // Shutdown steps; also run by closeEvent. Safe to call twice.
+    // Shutdown steps; also run by closeEvent. Safe to call twice. Records
+    // the database refuses are tried for up to kExitRetryMs, then kept in
+    // the record journal (a line in except.txt says how many).
     void shutdown();
+    static constexpr int kExitRetryMs = 5000;
+    // Writes the record journal of the last end into the tables (a line in
+    // except.txt and the message list says how many; a damaged journal is
+    // kept aside and named). Runs before the point model starts polling.
+    void replayJournal();
+    static constexpr int kDatabaseRetryMs = 3000;
     bool closing() const { return m_closing; }
 
 signals:
@@ -161,6 +169,11 @@ private:
     std::unique_ptr<PlaySoundFormPlayer> m_pictureSoundPlayer;
     // Why the database cannot be used (empty when it can).
     QString m_databaseProblem;
+    // Replays the journal and loads the point model (which starts polling)
+    // when the database can be used; else status panel 0 says why.
+    void startRecording();
+    // "DatabaseRetry": opens an unavailable database; recording starts when it does.
+    void retryDatabase();
     UserSession m_users;
     QString m_unitWord;
     QString m_setTimeQuestion;

@@ -16,6 +16,7 @@
 #include "platform/ui/AlarmSoundPlayer.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/StoreSetup.h"
 
 #include <QString>
 
@@ -41,6 +42,11 @@ struct PlantServices {
     std::unique_ptr<Database> db;
     // Why the database cannot be used; empty when it can.
     QString databaseProblem;
+    DatabaseFault databaseFault = DatabaseFault::None;
+    // Tries again to open a database that was unavailable (locked, a full
+    // disk, an I/O error); true when it opened now (the backup then starts).
+    // databaseProblem says why not.
+    bool reopenDatabase();
     // The shared datasets of the configuration forms and history views.
     std::unique_ptr<TDataModule1> dataModule;
     std::unique_ptr<ComBytePort> port;
@@ -54,6 +60,10 @@ struct PlantServices {
     // The monthly history backup, on its own 100 ms Timer1 (not the main
     // window's); absent when the database cannot be used.
     std::unique_ptr<MonthlyBackup> backup;
+
+private:
+    Clock *m_clock = nullptr;
+    QWidget *m_window = nullptr;
 };
 
 } // namespace scada

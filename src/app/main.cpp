@@ -69,13 +69,24 @@ int main(int argc, char **argv)
     Q_INIT_RESOURCE(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/scada/scada.svg")));
 
+    // A stop by signal ends every event loop, a box's of the start-up
+    // included, and the start goes no further; once the loop runs it ends
+    // like the Exit command: the window's shutdown runs as it is destroyed,
+    // and the lock is released last.
+    scada::TerminationSignals stopSignals;
+    bool stopRequested = false;
+    QObject::connect(&stopSignals, &scada::TerminationSignals::terminationRequested, &app, [&stopRequested] {
+        stopRequested = true;
+        QCoreApplication::exit(0);
+    });
+
     // Started without a plant (from the desktop menu): the user chooses one
     // of the recent plants or another folder.
     QSettings userSettings(QStringLiteral("ScadaSystem"), QStringLiteral("scada"));
     scada::RecentPlants recent(userSettings);
     if (programDir.isEmpty()) {
         scada::PlantChooser chooser(recent.list());
-        if (chooser.exec() != QDialog::Accepted)
+        if (chooser.exec() != QDialog::Accepted || stopRequested)
             return 0;
         programDir = chooser.chosen();
         if (!instance.tryAcquire(programDir))
@@ -106,11 +117,8 @@ int main(int argc, char **argv)
     prompt.setParent(mainForm.get());
     mainForm->setErrorReporter([&](const std::exception &e) { exceptionHandler.HandleException(mainForm.get(), e); });
 
-    // A stop by signal ends the loop like the Exit command: the window's
-    // shutdown runs as it is destroyed, and the lock is released last.
-    scada::TerminationSignals stopSignals;
-    QObject::connect(&stopSignals, &scada::TerminationSignals::terminationRequested, &app,
-                     [] { QCoreApplication::exit(0); });
+    if (stopRequested)
+        return 0;
 
     // 8. The cover goes; 9. the main window is shown maximised and the loop runs.
     cover.reset();
@@ -119,5 +127,8 @@ int main(int argc, char **argv)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         mainForm->setGeometry(screen->availableGeometry());
     mainForm->showMaximized();
+    // A box of the showing steps may have seen the stop.
+    if (stopRequested)
+        return 0;
     return app.exec();
 }

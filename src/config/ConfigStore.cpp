@@ -264,6 +264,22 @@ int ConfigStore::unitPosition(const QString &name) const
     return -1;
 }
 
+namespace {
+// The block lists a unit change rewrites. A damaged file is not rewritten
+// (its lists would be lost): the change is refused, naming the file.
+std::vector<TBlocks> blocksForChange(const QString &programDir, size_t units, const QString &change)
+{
+    try {
+        return LoadBlocksFile(programDir, units);
+    } catch (const ScadaError &e) {
+        throw ConfigRefusal(QStringLiteral("%1 cannot be read (%2): the unit is not %3 and the file is left as it "
+                                           "is. Restore the file or move it away, then try again.")
+                                .arg(QDir::toNativeSeparators(BlocksFilePath(programDir)), e.message(), change),
+                            QStringLiteral("FtuName"));
+    }
+}
+} // namespace
+
 void ConfigStore::addUnit(const UnitFields &f)
 {
     checkUnit(f, true);
@@ -276,7 +292,7 @@ void ConfigStore::addUnit(const UnitFields &f)
     size_t unitsBefore = 0;
     if (firstStation) {
         unitsBefore = size_t(m_db.rows(kFtu, QStringLiteral("Station = ?"), {f.station}).size());
-        blocks = LoadBlocksFile(m_programDir, unitsBefore);
+        blocks = blocksForChange(m_programDir, unitsBefore, QStringLiteral("added"));
     }
     {
         Transaction tx(m_db);
@@ -399,7 +415,7 @@ void ConfigStore::deleteUnit(const QString &name)
         const QString first = m_db.rows(kMain).front().value(QStringLiteral("Station")).toString();
         unitCount =
             std::min<size_t>(size_t(m_db.rows(kFtu, QStringLiteral("Station = ?"), {first}).size()), size_t(kMaxUnits));
-        blocks = LoadBlocksFile(m_programDir, unitCount);
+        blocks = blocksForChange(m_programDir, unitCount, QStringLiteral("deleted"));
     }
     {
         Transaction tx(m_db);

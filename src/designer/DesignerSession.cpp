@@ -82,12 +82,14 @@ bool DesignerSession::OpenFile(const QString &chosen)
     DesignerDocument doc;
     try {
         doc = ReadDesignerDocumentFile(path, &errors);
-    } catch (const std::exception &) {
-        m_prompt.error(QStringLiteral("open file  failed ,please Try again"));
+    } catch (const std::exception &e) {
+        m_prompt.error(QStringLiteral("open file  failed ,please Try again") + QStringLiteral("\n") +
+                       QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return false;
     }
-    for (const QString &e : errors)
-        m_prompt.error(e);
+    // The objects that could not be read, in one box that names the file.
+    if (!errors.isEmpty())
+        m_prompt.error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + errors.join(QLatin1Char(' ')));
     Doc = std::move(doc);
     DocumentName = path;
     if (const auto back = PictureBackColor(PicturePathFor(path)))

@@ -28,6 +28,14 @@ public:
     // call returns at once, so that a message raised while the station polls
     // never holds the poll. Recorded like information by the fake.
     virtual void notice(const QString &text, const QString &caption = {}) { information(text, caption); }
+    // A question whose one accepting button says acceptText (the other
+    // leaves things as they are and is the default). true when accepted.
+    // Recorded and answered like okCancel by the fake.
+    virtual bool confirm(const QString &text, const QString &acceptText, const QString &caption = {})
+    {
+        Q_UNUSED(acceptText);
+        return okCancel(text, caption);
+    }
 };
 
 class FakePrompt : public Prompt {

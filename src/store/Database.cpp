@@ -112,12 +112,22 @@ QVariant untypedStorage(const QVariant &value)
     }
 }
 
-[[noreturn]] void fail(const QString &what, const QSqlError &err)
+} // namespace
+
+namespace {
+int resultCode(const QSqlError &err)
 {
+    bool ok = false;
+    const int code = err.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xFF : 0;
+}
+} // namespace
+
+void Database::failed(const QString &what, const QSqlError &err) const
+{
+    m_lastCode = resultCode(err);
     throw EDBEngineError(what + QStringLiteral(": ") + err.text());
 }
-
-} // namespace
 
 Database::Database(const QString &programDir) : Database(programDir, QStringLiteral("DuvUrovuDe.sqlite")) {}
 
@@ -166,7 +176,7 @@ void makePrivate(const QString &file)
 }
 } // namespace
 
-bool Database::open()
+bool Database::open(int busyTimeoutMs)
 {
     if (isOpen())
         return true;
@@ -175,6 +185,7 @@ bool Database::open()
         m_lastError = QStringLiteral("The SQLite driver is not available");
         return false;
     }
+    m_lastCode = 0;
     if (QFileInfo(filePath()).isDir()) {
         m_lastError = filePath() + QStringLiteral(" is a directory");
         return false;
@@ -184,9 +195,10 @@ bool Database::open()
     // gives its -wal and -shm files the mode of the database file.
     makePrivate(filePath());
     db.setDatabaseName(filePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open()) {
         m_lastError = db.lastError().text();
+        m_lastCode = resultCode(db.lastError());
         return false;
     }
     // A file that is not a database opens lazily; the first statements tell.
@@ -196,13 +208,15 @@ bool Database::open()
     ok = ok && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next();
     if (!ok) {
         m_lastError = q.lastError().text();
+        m_lastCode = resultCode(q.lastError());
         q = QSqlQuery();
         db.close();
         return false;
     }
     m_lastError.clear();
-    m_busyTimeout = 5000;
+    m_busyTimeout = busyTimeoutMs;
     schemaChanged();
+    setBusyTimeout(5000);
     return true;
 }
 
@@ -257,11 +271,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &args) const
     // result costs no memory beyond the row at hand.
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(sql, q.lastError());
+        failed(sql, q.lastError());
     for (const QVariant &a : args)
         q.addBindValue(untypedStorage(a));
     if (!q.exec())
-        fail(sql, q.lastError());
+        failed(sql, q.lastError());
     return q;
 }
 
@@ -338,7 +352,7 @@ QSqlQuery &Database::cachedStatement(const QString &sql) const
         throw EDBEngineError(QStringLiteral("The database is not open: ") + filePath());
     auto q = std::make_shared<QSqlQuery>(db);
     if (!q->prepare(sql))
-        fail(sql, q->lastError());
+        failed(sql, q->lastError());
     return **m_statements.insert(sql, q);
 }
 
@@ -351,7 +365,7 @@ void Database::setBusyTimeout(int ms)
     const QSqlError err = q.lastError();
     q.finish();
     if (!ok)
-        fail(QStringLiteral("PRAGMA busy_timeout"), err);
+        failed(QStringLiteral("PRAGMA busy_timeout"), err);
     m_busyTimeout = ms;
 }
 
@@ -539,7 +553,7 @@ Database::CachedInsert &Database::cachedInsert(const QString &table, const QStri
         throw EDBEngineError(QStringLiteral("The database is not open: ") + filePath());
     entry->query = QSqlQuery(db);
     if (!entry->query.prepare(sql))
-        fail(sql, entry->query.lastError());
+        failed(sql, entry->query.lastError());
     return **m_inserts.insert(key, entry);
 }
 
@@ -565,7 +579,7 @@ qint64 Database::insert(const QString &table, const QStringList &fields, const Q
         ins.query.finish();
         // SQLITE_CONSTRAINT, plain or extended (PRIMARYKEY 1555, UNIQUE 2067).
         m_insertConflict = (err.nativeErrorCode().toInt() & 0xFF) == 19;
-        fail(ins.query.lastQuery(), err);
+        failed(ins.query.lastQuery(), err);
     }
     const qint64 id = ins.query.lastInsertId().toLongLong();
     ins.query.finish();
@@ -618,7 +632,7 @@ qint64 Database::maxIndex(const QString &table) const
     if (!q.exec()) {
         const QSqlError err = q.lastError();
         q.finish();
-        fail(q.lastQuery(), err);
+        failed(q.lastQuery(), err);
     }
     const qint64 top = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
@@ -649,16 +663,14 @@ QList<QVariantMap> Database::rows(const QString &table, const QString &where, co
     return out;
 }
 
-namespace {
-void runCached(QSqlQuery &q)
+void Database::runCached(QSqlQuery &q) const
 {
     const bool ok = q.exec();
     const QSqlError err = q.lastError();
     q.finish();
     if (!ok)
-        fail(q.lastQuery(), err);
+        failed(q.lastQuery(), err);
 }
-} // namespace
 
 void Database::begin()
 {

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantMap>
@@ -44,14 +45,20 @@ public:
 
     // Opens the file (creating it when missing; the directory must exist),
     // in WAL mode with synchronous=FULL. false when the file cannot be used;
-    // lastError() tells why.
-    bool open();
+    // lastError() and lastResultCode() tell why. busyTimeoutMs: how long
+    // opening waits for another program's lock (statements wait 5000 ms
+    // afterwards).
+    bool open(int busyTimeoutMs = 5000);
     // Opens the existing file for reading only (another thread's connection:
     // no journal or sync settings are changed). false when it cannot.
     bool openReadOnly();
     bool isOpen() const;
     void close();
     QString lastError() const { return m_lastError; }
+    // The SQLite result code (primary, 0..255) of the last failed open or
+    // statement: 5 busy, 6 locked, 10 I/O error, 11 damaged, 13 disk full,
+    // 14 cannot open, 26 not a database; 0 when SQLite gave none.
+    int lastResultCode() const { return m_lastCode; }
     // True when the SQLite driver of Qt SQL is there.
     static bool driverAvailable();
 
@@ -141,12 +148,15 @@ private:
     CachedInsert &cachedInsert(const QString &table, const QStringList &fields);
     QSqlQuery &cachedStatement(const QString &sql) const;
     void schemaChanged() const;
+    [[noreturn]] void failed(const QString &what, const QSqlError &err) const;
+    void runCached(QSqlQuery &q) const;
 
     QString m_programDir;
     QString m_dir;
     QString m_connection;
     QString m_fileName;
     QString m_lastError;
+    mutable int m_lastCode = 0;
     bool m_inTransaction = false;
     bool m_insertConflict = false;
     int m_busyTimeout = 5000;

@@ -18,6 +18,14 @@ const char *const kTemplates[4] = {"StationYcDataTable", "YxDataTable", "YmDataT
 
 bool CreateDataBase(Database &db, Prompt &prompt)
 {
+    const DatabaseOpening opening = OpenDataBase(db);
+    if (opening.fault != DatabaseFault::None)
+        prompt.error(opening.text);
+    return opening.fault == DatabaseFault::None;
+}
+
+DatabaseOpening OpenDataBase(Database &db, int busyTimeoutMs)
+{
     const QString dir = db.directory();
     const QFileInfo info(dir);
     if (!info.isDir()) {
@@ -26,13 +34,80 @@ bool CreateDataBase(Database &db, Prompt &prompt)
         if (info.exists() || !parent.isDir() || !QDir(parent.absoluteFilePath()).mkdir(info.fileName()))
             throw ScadaError(QStringLiteral("Cannot create ") + dir);
     }
-    if (!db.open()) {
-        prompt.error(Database::driverAvailable() ? DamagedDatabaseText(db.filePath(), db.lastError())
-                                                 : QStringLiteral("No BDE,Install it!"));
-        return false;
+    DatabaseOpening opening;
+    if (!Database::driverAvailable()) {
+        opening.fault = DatabaseFault::NoDriver;
+        opening.text = QStringLiteral("No BDE,Install it!");
+        return opening;
     }
-    CreateDatabaseTable(db);
-    return true;
+    QString reason;
+    if (!db.open(busyTimeoutMs)) {
+        reason = db.lastError();
+    } else {
+        try {
+            CreateDatabaseTable(db);
+            return opening;
+        } catch (const ScadaError &e) {
+            reason = e.message();
+            db.close();
+        }
+    }
+    const int code = db.lastResultCode();
+    opening.fault = FaultOfResultCode(code);
+    opening.text = opening.fault == DatabaseFault::Unavailable ? UnavailableDatabaseText(db.filePath(), code, reason)
+                                                               : DamagedDatabaseText(db.filePath(), reason);
+    return opening;
+}
+
+DatabaseFault FaultOfResultCode(int sqliteCode)
+{
+    switch (sqliteCode) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+    case 7:  // SQLITE_NOMEM
+    case 8:  // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 15: // SQLITE_PROTOCOL
+    case 23: // SQLITE_AUTH
+        return DatabaseFault::Unavailable;
+    default: // SQLITE_CORRUPT, SQLITE_NOTADB, a folder in the file's place
+        return DatabaseFault::Damaged;
+    }
+}
+
+QString UnavailableDatabaseText(const QString &file, int sqliteCode, const QString &reason)
+{
+    QString why;
+    switch (sqliteCode) {
+    case 5:
+    case 6:
+        why = QStringLiteral("locked by another program");
+        break;
+    case 13:
+        why = QStringLiteral("the disk is full");
+        break;
+    case 10:
+        why = QStringLiteral("input/output error");
+        break;
+    default:
+        why = QStringLiteral("cannot be opened now");
+        break;
+    }
+    return QStringLiteral("database not available: %1 (%2: %3); trying again every few seconds, recording starts "
+                          "when it opens")
+        .arg(QDir::toNativeSeparators(file), why, reason.trimmed());
+}
+
+bool DatabaseMissingFromUsedPlant(const QString &programDir, const QString &databaseFile)
+{
+    const QFileInfo file(databaseFile);
+    if (file.exists() && (file.isDir() || file.size() > 0))
+        return false;
+    const QDir plant(programDir);
+    return plant.exists(QStringLiteral("Users.paw")) ||
+           !plant.entryList({QStringLiteral("*.pic")}, QDir::Files).isEmpty();
 }
 
 QString DamagedDatabaseText(const QString &file, const QString &reason)

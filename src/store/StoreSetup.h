@@ -20,8 +20,33 @@ class Clock;
 // be opened (not a database, damaged, a folder in its place) shows
 // DamagedDatabaseText, leaves the file as it is, creates nothing and returns
 // false; without the SQLite driver the text is "No BDE,Install it!". The
-// start goes on. Otherwise runs CreateDatabaseTable and returns true.
+// start goes on. Otherwise runs CreateDatabaseTable and returns true. (An
+// unavailable database, OpenDataBase below, is shown by its own text.)
 bool CreateDataBase(Database &db, Prompt &prompt);
+
+// Why a database cannot be used at start. Unavailable: locked by another
+// program, a full disk, an input/output error, a file that cannot be
+// opened now (SQLite result codes other than damage); it may pass, so the
+// station tries again. Damaged: SQLITE_CORRUPT or SQLITE_NOTADB, or a folder
+// in the file's place; it does not pass by itself.
+enum class DatabaseFault { None, Unavailable, Damaged, NoDriver };
+struct DatabaseOpening {
+    DatabaseFault fault = DatabaseFault::None;
+    QString text; // the message for the operator; empty for None
+};
+// Opens the database and creates its missing start-up tables without any
+// box (busyTimeoutMs: how long to wait for another program's lock). On a
+// fault the database is left closed and the file as it is.
+DatabaseOpening OpenDataBase(Database &db, int busyTimeoutMs = 5000);
+// Unavailable for the result codes that may pass, Damaged for the others.
+DatabaseFault FaultOfResultCode(int sqliteCode);
+// The message of an unavailable database: the file and the reason.
+QString UnavailableDatabaseText(const QString &file, int sqliteCode, const QString &reason);
+
+// True when the database file is missing or empty although the plant has
+// been in use (it has pictures or a user file): then it is not made anew
+// without asking.
+bool DatabaseMissingFromUsedPlant(const QString &programDir, const QString &databaseFile);
 // The one message of a database the station cannot use: the file, what is
 // wrong, and what to do.
 QString DamagedDatabaseText(const QString &file, const QString &reason);

@@ -1,6 +1,7 @@
 // Event and analog history recording through the runtime's data-reply path.
 
 #include "acquisition/Recorder.h"
+#include "acquisition/RecordJournal.h"
 #include "acquisition/StationRuntime.h"
 #include "platform/AlarmSound.h"
 #include "platform/VideoCaptureLink.h"
@@ -16,6 +17,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSqlDatabase>
@@ -667,7 +671,7 @@ TEST_F(RecordingFaults, AFullDatabaseKeepsTheRecordsOfEveryDayUntilItHasRoomAgai
 
 TEST_F(RecordingFaults, KeptRecordsBeyondTheLimitDropTheOldestWithOneMessage)
 {
-    rec->setKeptLimit(10);
+    rec->setKeptLimits(10, 10);
     OtherProgram other(db->filePath());
     ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
     ASSERT_TRUE(pollAndReply(0xFF, {})); // 8 events
@@ -675,7 +679,7 @@ TEST_F(RecordingFaults, KeptRecordsBeyondTheLimitDropTheOldestWithOneMessage)
     ASSERT_TRUE(pollAndReply(0x0F, {})); // 4 more: 10 dropped
     EXPECT_EQ(rec->keptRecords(), 10);
     EXPECT_EQ(rec->droppedRecords(), 10);
-    EXPECT_EQ(linesStartingAfterTime("More than 10 records wait to be written: the oldest are dropped"), 1);
+    EXPECT_EQ(linesStartingAfterTime("More than 10 events wait to be written: the oldest are dropped"), 1);
     EXPECT_EQ(failures.size(), 2); // the failure and the overflow, each once
 
     ASSERT_TRUE(other.run("ROLLBACK"));
@@ -688,4 +692,128 @@ TEST_F(RecordingFaults, KeptRecordsBeyondTheLimitDropTheOldestWithOneMessage)
     EXPECT_EQ(rows[9]["Point"].toString(), "Breaker3");
     EXPECT_EQ(rows[9]["StateChange"].toString(), "from Off to On");
     EXPECT_EQ(rows[9]["Index"].toInt(), 10);
+}
+
+TEST_F(RecordingFaults, AnalogRowsNeverPushAnEventOut)
+{
+    rec->setKeptLimits(10, 3);
+    OtherProgram other(db->filePath());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(pollAndReply(0xFF, {1})); // 8 events
+    for (int i = 2; i < 30; ++i)
+        ASSERT_TRUE(pollAndReply(0xFF, {uint8_t(i)})); // analog rows only
+    EXPECT_EQ(rec->keptEvents(), 8);
+    EXPECT_EQ(rec->keptRecords(), 8 + 3);
+    EXPECT_EQ(linesStartingAfterTime("More than 3 analog rows wait to be written: the oldest are dropped"), 1);
+
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    rec->CloseTables();
+    EXPECT_EQ(events(today()).size(), 8);
+    const auto rows = analog(today());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(rows.back()["Value"].toDouble(), 29.0);
+}
+
+TEST_F(RecordingFaults, RecordsRefusedAtTheEndGoToTheJournalAndTheNextStartWritesThem)
+{
+    ASSERT_TRUE(pollAndReply(0x01, {10}));
+    QSqlQuery pages = db->exec("PRAGMA page_count");
+    ASSERT_TRUE(pages.next());
+    db->exec(QString("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
+    uint8_t b5 = 0x01;
+    for (int i = 0; i < 40 && !rec->failing(); ++i)
+        ASSERT_TRUE(pollAndReply(b5 ^= 0xFF, {uint8_t(i)}));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pollAndReply(b5 ^= 0x0F, {uint8_t(50 + i)}));
+    ASSERT_TRUE(rec->failing());
+
+    // The end: the disk stays full for the whole bounded retry.
+    QElapsedTimer took;
+    took.start();
+    rec->CloseTables(300);
+    EXPECT_GE(took.elapsed(), 300);
+    EXPECT_LT(took.elapsed(), 3000);
+    const int events = rec->keptEvents();
+    const int analogRows = rec->keptRecords() - events;
+    ASSERT_GT(events, 0);
+    ASSERT_GT(analogRows, 0);
+    const Recorder::JournalCount kept = rec->WriteJournal();
+    EXPECT_TRUE(kept.error.isEmpty()) << kept.error.toStdString();
+    EXPECT_EQ(kept.events, events);
+    EXPECT_EQ(kept.analog, analogRows);
+    const QString journal = rec->journalPath();
+    EXPECT_EQ(QFileInfo(journal).path(), plant.path());
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    rec.reset();
+    db.reset();
+
+    // The next start, with room again, before any poll.
+    db = std::make_unique<Database>(plant.path());
+    ASSERT_TRUE(db->open());
+    rec = std::make_unique<Recorder>(*rt, *db, prompt, sched, sched);
+    const Recorder::Replay replay = rec->ReplayJournal();
+    EXPECT_TRUE(replay.damage.isEmpty()) << replay.damage.toStdString();
+    EXPECT_EQ(replay.events, events);
+    EXPECT_EQ(replay.analog, analogRows);
+    EXPECT_EQ(replay.pending, 0);
+    EXPECT_FALSE(QFileInfo::exists(journal)); // not written twice
+    expectEveryShownEventRecorded();
+    const auto rows = analog(today());
+    EXPECT_DOUBLE_EQ(rows.back()["Value"].toDouble(), 52.0);
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]["Index"].toInt(), i + 1);
+}
+
+TEST_F(RecordingFaults, ADamagedJournalIsSetAsideAndWhatCameBeforeTheDamageIsWritten)
+{
+    JournalRecord a;
+    a.kind = 1;
+    a.day = today();
+    a.time = QTime(9, 0, 1);
+    a.station = "Works";
+    a.unit = "Pump";
+    a.point = "Breaker0";
+    a.change = Recorder::ChangeText(true);
+    JournalRecord b = a;
+    b.kind = 3;
+    b.point = "Flow";
+    b.value = 12.5;
+    const QByteArray good = EncodeJournal({&a, &b});
+    const QByteArray one = EncodeJournal({&a});
+    QByteArray badSum = good;
+    badSum[badSum.size() - 1] = char(badSum.back() ^ 0x01);
+    QByteArray hugeLength = one + QByteArray("\xff\xff\xff\x7f\0\0\0\0", 8);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int written; // events + analog rows
+        bool damaged;
+    } cases[] = {
+        {"sound", good, 2, false},
+        {"header only", EncodeJournal({}), 0, false},
+        {"empty file", QByteArray(), 0, true},
+        {"not a journal", QByteArray("SQLite format 3\0garbage"), 0, true},
+        {"cut inside the second record", good.left(good.size() - 5), 1, true},
+        {"wrong check sum", badSum, 1, true},
+        {"length beyond the file", hugeLength, 1, true},
+    };
+    int expectedEvents = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString journal = rec->journalPath();
+        plant.write("Records.journal", c.bytes);
+        sched.advance(1000); // a new name for each damaged file
+        const Recorder::Replay replay = rec->ReplayJournal();
+        EXPECT_EQ(replay.events + replay.analog, c.written);
+        EXPECT_EQ(!replay.damage.isEmpty(), c.damaged) << replay.damage.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        if (c.damaged) {
+            ASSERT_FALSE(replay.setAside.isEmpty());
+            QFile aside(replay.setAside);
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), c.bytes); // kept as it was
+        }
+        expectedEvents += c.written > 0 ? 1 : 0;
+        EXPECT_EQ(events(today()).size(), expectedEvents);
+    }
 }

@@ -65,6 +65,7 @@ TEST(MainFormAlarms, AGeneralUserAcknowledgesALoggedOutStationCannot)
     TempPlant plant;
     plant.write("Users.paw", "[Manager]#U#[Manager]#T#[7313]\r\n[ann]#U#[General]#T#[a1]\r\n");
     FakePrompt prompt;
+    prompt.queue(PromptAnswer::Ok); // "Create a new database" beside the user file
     TMainForm form(plant.path(), prompt);
     TFtuRec u;
     u.stationName = "Works";
@@ -140,6 +141,7 @@ TEST(MainFormAlarms, AcknowledgeActsOnTheSelectedRowThroughNewAlarms)
     TempPlant plant;
     plant.write("Users.paw", "[Manager]#U#[Manager]#T#[7313]\r\n[ann]#U#[General]#T#[a1]\r\n");
     FakePrompt prompt;
+    prompt.queue(PromptAnswer::Ok); // "Create a new database" beside the user file
     TMainForm form(plant.path(), prompt);
     installPump(form);
     const QDate today = QDate::currentDate();
@@ -192,6 +194,7 @@ TEST(MainFormAlarms, RowsSortAndFilterAndOnlyAManagerShelves)
     TempPlant plant;
     plant.write("Users.paw", "[Manager]#U#[Manager]#T#[7313]\r\n[ann]#U#[General]#T#[a1]\r\n");
     FakePrompt prompt;
+    prompt.queue(PromptAnswer::Ok); // "Create a new database" beside the user file
     TMainForm form(plant.path(), prompt);
     installPump(form);
     const QDate today = QDate::currentDate();

@@ -1,18 +1,25 @@
 #include "app/MainWindow.h"
+#include "acquisition/RecordJournal.h"
 #include "acquisition/StationRuntime.h"
 #include "common/Errors.h"
+#include "store/StoreSetup.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -259,6 +266,122 @@ TEST(MainFormStart, DamagedDatabaseIsNamedOnceAndTheRestRuns)
     EXPECT_EQ(plant.read("Table/DuvUrovuDe.sqlite"), junk);
 }
 
+// A database missing or empty beside a plant in use (pictures or a user
+// file) is named and left alone unless "Create a new database" is the
+// answer; a new plant folder gets one without a question.
+TEST(MainFormStart, AMissingOrEmptyDatabaseOfAPlantInUseIsCreatedOnlyWhenAskedFor)
+{
+    const struct Case {
+        const char *name;
+        const char *usedBy; // a file that shows the plant in use, or none
+        bool emptyFile;     // a 0-byte file, else none
+        bool create;        // the answer
+        bool asked;
+    } cases[] = {
+        {"empty beside a user file, left", "Users.paw", true, false, true},
+        {"missing beside a picture, left", "Main.pic", false, false, true},
+        {"empty beside a picture, created", "Main.pic", true, true, true},
+        {"new plant folder", nullptr, false, false, false},
+        {"new plant folder, empty file", nullptr, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempPlant plant;
+        if (c.usedBy)
+            plant.write(c.usedBy, "in use");
+        const QString file = plant.file("Table/DuvUrovuDe.sqlite");
+        if (c.emptyFile) {
+            ASSERT_TRUE(QDir(plant.path()).mkpath("Table"));
+            plant.write("Table/DuvUrovuDe.sqlite", "");
+        }
+        FakePrompt prompt;
+        prompt.queue(c.create ? PromptAnswer::Ok : PromptAnswer::Cancel);
+        {
+            TMainForm form(plant.path(), prompt);
+            form.show();
+            QCoreApplication::processEvents();
+            const QStringList boxes = prompt.texts().filter("The database ");
+            ASSERT_EQ(boxes.size(), c.asked ? 1 : 0) << prompt.texts().join('\n').toStdString();
+            if (c.asked) {
+                EXPECT_TRUE(boxes[0].startsWith("The database " + QDir::toNativeSeparators(file)))
+                    << boxes[0].toStdString();
+                EXPECT_TRUE(boxes[0].endsWith("create a new, empty database?"));
+            }
+            const bool made = !c.asked || c.create;
+            EXPECT_EQ(form.databaseProblem().isEmpty(), made) << form.databaseProblem().toStdString();
+            if (!made) {
+                EXPECT_EQ(form.statusPanel(0)->text(), form.databaseProblem());
+                EXPECT_TRUE(form.databaseProblem().contains(QDir::toNativeSeparators(file)));
+            }
+        }
+        const QFileInfo after(file);
+        if (!c.asked || c.create) {
+            EXPECT_GT(after.size(), 0);
+        } else {
+            EXPECT_EQ(after.exists(), c.emptyFile);
+            EXPECT_EQ(after.size(), 0);
+        }
+    }
+}
+
+// A database locked by another program at start is not called damaged: no
+// box, the reason in status panel 0, tried again every few seconds; when it
+// opens, the records of the last end's journal go into their tables and the
+// point model loads.
+TEST(MainFormStart, ALockedDatabaseIsTriedAgainAndRecordingStartsWhenItOpens)
+{
+    TempPlant plant;
+    {
+        Database db(plant.path());
+        FakePrompt p;
+        ASSERT_TRUE(CreateDataBase(db, p));
+    }
+    JournalRecord kept;
+    kept.day = QDate(2024, 5, 6);
+    kept.time = QTime(7, 8, 9);
+    kept.station = "Works";
+    kept.unit = "Pump";
+    kept.point = "Breaker0";
+    kept.change = "from Off to On";
+    plant.write("Records.journal", EncodeJournal({&kept}));
+    const QString other = "other-program";
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", other);
+        holder.setDatabaseName(plant.file("Table/DuvUrovuDe.sqlite"));
+        ASSERT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.exec("PRAGMA locking_mode=EXCLUSIVE"));
+        ASSERT_TRUE(q.exec("CREATE TABLE HoldLock (x)"));
+        ASSERT_TRUE(q.exec("DROP TABLE HoldLock"));
+    }
+    FakePrompt prompt;
+    TMainForm form(plant.path(), prompt);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompt.texts().filter("database").isEmpty()) << prompt.texts().join('\n').toStdString();
+    EXPECT_TRUE(form.databaseProblem().startsWith(
+        "database not available: " + QDir::toNativeSeparators(plant.file("Table/DuvUrovuDe.sqlite")) +
+        " (locked by another program"))
+        << form.databaseProblem().toStdString();
+    EXPECT_EQ(form.statusPanel(0)->text(), form.databaseProblem());
+    EXPECT_TRUE(form.timers().isActive("DatabaseRetry"));
+    EXPECT_TRUE(QFileInfo::exists(plant.file("Records.journal")));
+
+    QSqlDatabase::database(other, false).close();
+    QSqlDatabase::removeDatabase(other);
+    ASSERT_TRUE(waitFor([&] { return form.databaseProblem().isEmpty(); }, 4 * TMainForm::kDatabaseRetryMs));
+    EXPECT_FALSE(form.timers().isActive("DatabaseRetry"));
+    EXPECT_TRUE(form.statusPanel(0)->text().startsWith("Database open: recording starts"));
+    EXPECT_FALSE(QFileInfo::exists(plant.file("Records.journal")));
+    EXPECT_TRUE(plant.read("except.txt").contains("1 events and 0 analog rows replayed from"));
+    Database check(plant.path());
+    ASSERT_TRUE(check.open());
+    const auto rows = check.rows(DailyTableName(1, kept.day));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["Point"].toString(), "Breaker0");
+    EXPECT_EQ(rows[0]["Shijian"].toTime(), QTime(7, 8, 9));
+}
+
 TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutHoldingAnything)
 {
     form->show();
@@ -285,7 +408,7 @@ TEST_F(FormFixture, ARecordingFailureIsLoggedAtOnceAndShownOncePerOutageWithoutH
     // The same outage: logged again, no second box even once the first is closed.
     boxes[0]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    emit rec.recordFailed("More than 100000 records wait to be written: the oldest are dropped");
+    emit rec.recordFailed("More than 100000 events wait to be written: the oldest are dropped");
     QCoreApplication::processEvents();
     EXPECT_EQ(form->findChildren<QMessageBox *>("RecordFailedBox").size(), 0);
     log.seek(0);

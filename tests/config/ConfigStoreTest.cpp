@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -133,6 +134,37 @@ TEST(ConfigUnits, AddCreatesPointRowsAndDeleteRenumbersAndMovesBlockLists)
     EXPECT_EQ(m.blocks[1][0].type, 3);
     EXPECT_EQ(m.station()->units[1].name, "C");
     EXPECT_EQ(m.station()->units[1].yx[19].name, "Digital20");
+}
+
+// A damaged block file is named and left as it is: adding or deleting a
+// unit, which rewrites it, is refused before any table changes.
+TEST(ConfigUnits, ADamagedBlockFileRefusesUnitChangesAndIsLeftAlone)
+{
+    ConfigPlant p;
+    p.station();
+    p.unit(QStringLiteral("A"), 1, 0);
+    const QByteArray damaged("\x05\x00\x00", 3);
+    p.dir.write(QStringLiteral("Blocks.inf"), damaged);
+    const QString before = p.dumpAll();
+    UnitFields f;
+    f.station = QStringLiteral("North");
+    f.name = QStringLiteral("B");
+    f.address = 2;
+    const std::function<void()> changes[] = {[&] { p.store.addUnit(f); },
+                                             [&] { p.store.deleteUnit(QStringLiteral("A")); }};
+    for (const auto &change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "the change went through";
+        } catch (const ConfigRefusal &r) {
+            EXPECT_TRUE(r.message().startsWith(QDir::toNativeSeparators(p.dir.file(QStringLiteral("Blocks.inf"))) +
+                                               QStringLiteral(" cannot be read (")))
+                << r.message().toStdString();
+            EXPECT_TRUE(r.message().contains(QStringLiteral("the file is left as it is")));
+        }
+        EXPECT_EQ(p.dumpAll(), before);
+        EXPECT_EQ(p.dir.read(QStringLiteral("Blocks.inf")), damaged);
+    }
 }
 
 TEST(ConfigUnits, AFailedWriteChangesNoTable)

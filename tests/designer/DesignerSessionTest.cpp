@@ -88,7 +88,9 @@ TEST(DesignerSession, OpenFailuresAndEarlyEnds)
     f.s.Insert(gtLine, QRect(0, 0, 5, 5));
     f.s.Modified = false;
     EXPECT_FALSE(f.s.OpenFile(f.plant.file("Bad.pdc")));
-    EXPECT_EQ(f.prompt.lastText(), "open file  failed ,please Try again");
+    const QString bad = QDir::toNativeSeparators(f.plant.file("Bad.pdc"));
+    EXPECT_TRUE(f.prompt.lastText().startsWith("open file  failed ,please Try again\n" + bad + ": "))
+        << f.prompt.lastText().toStdString();
     EXPECT_EQ(f.s.Doc.Objects.size(), 1u) << "the current document stays";
 
     DesignerDocument doc;
@@ -97,7 +99,7 @@ TEST(DesignerSession, OpenFailuresAndEarlyEnds)
     const QByteArray whole = WriteDesignerDocument(doc);
     f.plant.write("Cut.pdc", whole.left(whole.size() - 20));
     EXPECT_TRUE(f.s.OpenFile(f.plant.file("Cut.pdc")));
-    EXPECT_EQ(f.prompt.lastText(), "Object[1] Load Error!");
+    EXPECT_EQ(f.prompt.lastText(), QDir::toNativeSeparators(f.plant.file("Cut.pdc")) + ": Object[1] Load Error!");
     EXPECT_EQ(f.s.Doc.Objects.size(), 1u);
 }
 

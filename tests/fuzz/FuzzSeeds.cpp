@@ -13,7 +13,9 @@
 //              older version byte and a framed text object
 //   blocks, users, ini, treeview   the plant's files
 //   station    short scripts: a poll answered, a modem call connected
+//   journal    a record journal with an event and an analog row
 #include "DemoPlant.h"
+#include "acquisition/RecordJournal.h"
 #include "common/ByteStream.h"
 #include "designer/DesignerDocument.h"
 #include "pictures/Graphic.h"
@@ -449,6 +451,25 @@ int main(int argc, char **argv)
         seed(QStringLiteral("symbol"), fileBytes(dir.filePath(QStringLiteral("WmfFiles/") + name)));
     seed(QStringLiteral("symbol"), QByteArray("\x02\x01\x01\x01", 4));
     seed(QStringLiteral("blocks"), fileBytes(dir.filePath(QStringLiteral("Blocks.inf"))));
+    // a record journal with an event and an analog row
+    {
+        JournalRecord event;
+        event.day = QDate(2024, 3, 25);
+        event.time = QTime(14, 7, 9);
+        event.station = QStringLiteral("Works");
+        event.unit = QStringLiteral("Pump");
+        event.point = QStringLiteral("Breaker0");
+        event.property = QStringLiteral("Main");
+        event.change = QStringLiteral("from Off to On");
+        event.level = 1;
+        event.days = 30;
+        JournalRecord row = event;
+        row.kind = 3;
+        row.point = QStringLiteral("Flow");
+        row.value = 12.5;
+        row.sjType = 1;
+        seed(QStringLiteral("journal"), EncodeJournal({&event, &row}));
+    }
     seed(QStringLiteral("treeview"), fileBytes(dir.filePath(QStringLiteral("TreeView"))));
     const QByteArray users = fileBytes(dir.filePath(kUserFileName));
     seed(QStringLiteral("users"), users.isEmpty() ? (DefaultUserLine() + "\r\n").toLocal8Bit() : users);

@@ -82,3 +82,28 @@ TEST(ProgramOptions, StationRunsThePlantNamedByPlantAndWritesNothingBesideTheExe
     EXPECT_EQ(QDir(exeDir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
     EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
+
+// A stop by signal while a box of the start-up waits for an answer (here:
+// the plant has a user file but its database is empty) ends the program in
+// order, and the answer never given changes nothing.
+TEST(ProgramOptions, ASignalWhileAStartUpBoxIsOpenEndsTheProgram)
+{
+    TempPlant plant;
+    plant.write("Users.paw", "in use");
+    ASSERT_TRUE(QDir(plant.path()).mkpath("Table"));
+    plant.write("Table/DuvUrovuDe.sqlite", "");
+
+    ChildProcess station;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    station.p.setProcessEnvironment(env);
+    station.p.start(kBuildDir + "/src/app/scada", {"--plant", plant.path()});
+    ASSERT_TRUE(station.p.waitForStarted(10000));
+    // The box holds the start: the program is still there after a while.
+    EXPECT_FALSE(station.p.waitForFinished(3000));
+    ::kill(static_cast<pid_t>(station.p.processId()), SIGTERM);
+    ASSERT_TRUE(station.p.waitForFinished(5000));
+    EXPECT_EQ(station.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(station.p.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(plant.file("Table/DuvUrovuDe.sqlite")).size(), 0);
+}

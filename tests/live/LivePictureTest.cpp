@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -233,6 +235,16 @@ TEST(LivePicture, LoadErrorsNameTheFileAndComeAfterPollingResumed)
     EXPECT_EQ(prompt.texts()[0],
               QDir::toNativeSeparators(f.plant.file("Bad.pic")) + ": Unsupported picture file version 18");
     EXPECT_TRUE(f.timers.isActive("Timer4"));
+
+    // A missing picture is said in a box that does not wait either.
+    prompt.clear();
+    prompt.pollingAtNotice.clear();
+    ASSERT_TRUE(QFile::remove(f.plant.file("Main.pic")));
+    EXPECT_FALSE(picture.LoadMainPicture());
+    EXPECT_FALSE(picture.OpenPictureFile(f.plant.file("none.pic")));
+    EXPECT_EQ(prompt.texts(), (QStringList{"not found the file " + QDir(f.plant.path()).filePath("Main.pic"),
+                                           QString("The file : %1 is not exit!").arg(f.plant.file("none.pic"))}));
+    EXPECT_EQ(prompt.pollingAtNotice, (QList<bool>{true, true}));
 }
 
 TEST(LivePicture, MainPictureAndChosenFiles)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -184,6 +185,58 @@ TEST(CreateDataBase, UnusableDatabaseFileIsNamedAndNothingIsCreated)
             EXPECT_EQ(dir.read("Table/DuvUrovuDe.sqlite"), junk);
         }
     }
+}
+
+// Only damage keeps a database out for good: a lock, a full disk or an
+// input/output error may pass, and is said as what it is.
+TEST(CreateDataBase, ResultCodesTellFaultsThatPassFromDamage)
+{
+    const struct {
+        int code;
+        DatabaseFault fault;
+        const char *said;
+    } cases[] = {
+        {5, DatabaseFault::Unavailable, "(locked by another program: "},
+        {6, DatabaseFault::Unavailable, "(locked by another program: "},
+        {13, DatabaseFault::Unavailable, "(the disk is full: "},
+        {10, DatabaseFault::Unavailable, "(input/output error: "},
+        {14, DatabaseFault::Unavailable, "(cannot be opened now: "},
+        {11, DatabaseFault::Damaged, nullptr},
+        {26, DatabaseFault::Damaged, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(FaultOfResultCode(c.code), c.fault);
+        if (c.said) {
+            const QString text = UnavailableDatabaseText("/p/Table/DuvUrovuDe.sqlite", c.code, "reason");
+            EXPECT_TRUE(text.contains(c.said)) << text.toStdString();
+            EXPECT_FALSE(text.contains("damaged"));
+        }
+    }
+    // A real lock at start: no box, the database closed, the reason given.
+    TempPlant dir;
+    {
+        Database first(dir.path());
+        FakePrompt prompt;
+        ASSERT_TRUE(CreateDataBase(first, prompt));
+    }
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "lock-holder");
+        holder.setDatabaseName(dir.file("Table/DuvUrovuDe.sqlite"));
+        ASSERT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.exec("PRAGMA locking_mode=EXCLUSIVE"));
+        ASSERT_TRUE(q.exec("CREATE TABLE HoldLock (x)"));
+    }
+    Database db(dir.path());
+    const DatabaseOpening opening = OpenDataBase(db, 100);
+    QSqlDatabase::database("lock-holder", false).close();
+    QSqlDatabase::removeDatabase("lock-holder");
+    EXPECT_EQ(opening.fault, DatabaseFault::Unavailable);
+    EXPECT_EQ(db.lastResultCode(), 5);
+    EXPECT_TRUE(opening.text.contains("(locked by another program: ")) << opening.text.toStdString();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_TRUE(OpenDataBase(db, 100).fault == DatabaseFault::None);
 }
 
 TEST(DatabaseWriter, TextIsCutToTheFieldSizeAndStoredVerbatim)

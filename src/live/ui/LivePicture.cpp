@@ -277,7 +277,7 @@ bool LivePicture::LoadMainPicture()
         m_edit->setText(path);
     if (!QFileInfo(path).isFile()) {
         if (m_env.prompt)
-            m_env.prompt->information(QStringLiteral("not found the file ") + path);
+            m_env.prompt->notice(QStringLiteral("not found the file ") + path); // holds no poll
         return false;
     }
     if (!loadFile(path))
@@ -290,7 +290,7 @@ bool LivePicture::OpenPictureFile(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
         if (m_env.prompt)
-            m_env.prompt->information(QStringLiteral("The file : %1 is not exit!").arg(path));
+            m_env.prompt->notice(QStringLiteral("The file : %1 is not exit!").arg(path));
         return false;
     }
     if (m_edit)

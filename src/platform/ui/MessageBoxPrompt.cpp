@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace scada {
 
@@ -55,6 +56,18 @@ bool MessageBoxPrompt::okCancel(const QString &text, const QString &caption)
 {
     return QMessageBox::question(m_parent, captionOr(caption), text, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool MessageBoxPrompt::confirm(const QString &text, const QString &acceptText, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, captionOr(caption), text, QMessageBox::NoButton, m_parent);
+    box.setObjectName(QStringLiteral("ConfirmBox"));
+    QPushButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    QPushButton *leave = box.addButton(QStringLiteral("Leave it"), QMessageBox::RejectRole);
+    box.setDefaultButton(leave);
+    box.setEscapeButton(leave);
+    box.exec();
+    return box.clickedButton() == accept;
 }
 
 PromptAnswer MessageBoxPrompt::yesNoCancel(const QString &text, const QString &caption)

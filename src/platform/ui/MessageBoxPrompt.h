@@ -25,6 +25,7 @@ public:
     // A box that is not modal; while one with the same text is open no
     // second one is stacked on it.
     void notice(const QString &text, const QString &caption = {}) override;
+    bool confirm(const QString &text, const QString &acceptText, const QString &caption = {}) override;
 
 private:
     QWidget *m_parent;
