@@ -109,7 +109,7 @@ void Recorder::CloseTables()
 
 void Recorder::addLine(const QString &text)
 {
-    m_rt.InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
+    m_rt.status().InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
 }
 
 void Recorder::reportFailure(const QString &text)
@@ -264,7 +264,7 @@ void Recorder::RecordDigitalChanges(int station, int unit, const QString &eventT
                              change;
         RecordEvent(station, unit, change, time, i);
         NotifyEventInstruments(station, unit, i);
-        m_rt.InsertMessage(line);
+        m_rt.status().InsertMessage(line);
         p.previous = p.state;
     }
     if (last >= 0)
