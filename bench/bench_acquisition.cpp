@@ -83,7 +83,7 @@ void BM_DataReply(benchmark::State &state)
         if (port.writes.size() > 4096)
             port.writes.clear();
     }
-    if (refreshed != n || rt.framesCount() != quint32(n))
+    if (refreshed != n || rt.poll().framesCount() != quint32(n))
         state.SkipWithError("not every reply was accepted");
     state.SetItemsProcessed(n);
 }

@@ -245,7 +245,7 @@ void BM_MasterWholeWorkPerReply(benchmark::State &state)
         for (int on = 0; on < 2; ++on)
             replies[a][on] = recordedReply(a + 1, on != 0);
     sched.advance(400); // first poll out
-    const quint32 framesBefore = rt.framesCount();
+    const quint32 framesBefore = rt.poll().framesCount();
     long n = 0, repainted = 0;
     for (auto _ : state) {
         const int unit = int(n % 4);
@@ -256,7 +256,7 @@ void BM_MasterWholeWorkPerReply(benchmark::State &state)
         if (port.writes.size() > 4096)
             port.writes.clear();
     }
-    if (rt.framesCount() - framesBefore != quint32(n) || repainted == 0)
+    if (rt.poll().framesCount() - framesBefore != quint32(n) || repainted == 0)
         state.SkipWithError("not every reply was handled");
     if (!prompt.texts().isEmpty())
         state.SkipWithError(prompt.texts().first().toStdString().c_str());

@@ -286,7 +286,7 @@ void BM_MasterWorkPerReply(benchmark::State &state)
     p.sched.advance(400); // first poll out
     TFtuRec &u = p.rt->model().station()->units[0];
     const qint64 before = p.records();
-    const quint32 framesBefore = p.rt->framesCount();
+    const quint32 framesBefore = p.rt->poll().framesCount();
     const QByteArray replies[2] = {replyFrame(true), replyFrame(false)};
     long n = 0;
     for (auto _ : state) {
@@ -296,7 +296,7 @@ void BM_MasterWorkPerReply(benchmark::State &state)
             p.port.writes.clear();
     }
     const qint64 written = p.records() - before;
-    if (written != n * 32 || p.rt->framesCount() - framesBefore != quint32(n))
+    if (written != n * 32 || p.rt->poll().framesCount() - framesBefore != quint32(n))
         state.SkipWithError("not every reply was recorded");
     state.SetItemsProcessed(n);
     wireRatio(state);

@@ -94,7 +94,7 @@ struct Station {
     {
         const QList<qelsim::Chunk> reply = sim->respond(toBytes(BuildReadDataFrame(address)));
         const QByteArray bytes = reply.value(0).bytes;
-        form->runtime().HandleDataReply(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+        form->runtime().poll().HandleDataReply(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
         QCoreApplication::processEvents();
     }
 };

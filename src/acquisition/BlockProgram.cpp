@@ -105,12 +105,12 @@ void BlockProgram::BuildReadQueue(uint8_t address)
 
 void BlockProgram::BeginProgramAccess(uint8_t address)
 {
-    m_rt.SendFrame(BuildProgramAccessFrame(address, true));
+    m_rt.link().SendFrame(BuildProgramAccessFrame(address, true));
 }
 
 void BlockProgram::EndProgramAccess(uint8_t address)
 {
-    m_rt.SendFrame(BuildProgramAccessFrame(address, false));
+    m_rt.link().SendFrame(BuildProgramAccessFrame(address, false));
 }
 
 void BlockProgram::SendNextRead()
@@ -120,7 +120,7 @@ void BlockProgram::SendNextRead()
         AnalyzeProgram();
         return;
     }
-    m_rt.SendFrame(m_queue[m_cursor]);
+    m_rt.link().SendFrame(m_queue[m_cursor]);
 }
 
 void BlockProgram::HandleProgramReply(const Frame &f)
@@ -129,15 +129,15 @@ void BlockProgram::HandleProgramReply(const Frame &f)
     if (f[0] != kFrameStart)
         return;
     if (f[2] == Cmd::Ack) {
-        const Frame &last = m_rt.lastSent();
+        const Frame &last = m_rt.link().lastSent();
         if (m_reading && last[2] == Cmd::ProgramAccess && last[3] == 0xFF)
             SendNextRead();
-        m_rt.setPanelText(1, QStringLiteral("read ok!"));
+        m_rt.status().setPanelText(1, QStringLiteral("read ok!"));
         return;
     }
     if (f[2] != Cmd::ReadRecord || !m_reading)
         return;
-    m_rt.setPanelText(1, QStringLiteral(" read !"));
+    m_rt.status().setPanelText(1, QStringLiteral(" read !"));
     if (f[4] == kEndOfProgram) {
         emit progressChanged(kQueueLength, kQueueLength);
         AnalyzeProgram();
@@ -206,13 +206,13 @@ bool BlockProgram::ReadSingleBlock(int reference)
 {
     if (!m_prompt.yesNo(QStringLiteral("Are you sure read block ?"))) {
         m_rt.backToPolling();
-        m_rt.resumePolling();
+        m_rt.poll().resumePolling();
         return false;
     }
-    m_rt.holdPolling();
+    m_rt.poll().holdPolling();
     if (!m_control.select(reference)) {
         m_rt.backToPolling();
-        m_rt.resumePolling();
+        m_rt.poll().resumePolling();
         return false;
     }
     m_rt.enterSingleBlockRead();
@@ -224,7 +224,7 @@ void BlockProgram::HandleBlockReply(const Frame &f)
 {
     if (f[0] != kFrameStart || f[2] != Cmd::ReadRecord)
         return;
-    m_rt.setPanelText(1, QStringLiteral(" read !"));
+    m_rt.status().setPanelText(1, QStringLiteral(" read !"));
     if (TBlockRec *b = m_control.selectedBlock()) {
         ReadBlockRecord(*b, f);
         try {

@@ -29,7 +29,7 @@ void CommErrorLog::RecordLoss(int unit, const QDateTime &since)
                             {QStringLiteral("Time"), since.time()}});
     } catch (const ScadaError &e) {
         // The loss is on screen already; the poll goes on whatever the log does.
-        m_rt.InsertMessage(StationStatus::DatedLine(
+        m_rt.status().InsertMessage(StationStatus::DatedLine(
             since, u.name + QStringLiteral("  communication loss not recorded: ") + e.message()));
     }
 }

@@ -5,7 +5,9 @@
 // (CheckFrame) decides each candidate before its bytes are consumed.
 #include "acquisition/SerialLink.h"
 
-#include "acquisition/StationRuntime.h"
+#include "acquisition/PointModel.h"
+#include "acquisition/PollCycle.h"
+#include "acquisition/StationStatus.h"
 
 #include "acquisition/RuntimeTimers.h"
 
@@ -44,18 +46,18 @@ bool SerialLink::sendNow(const QByteArray &bytes)
     m_timers->stop(kTimer4);
     std::memcpy(m_lastSent.data(), bytes.constData(), std::min<size_t>(bytes.size(), kFrameSize));
     if (m_monitorEcho)
-        emit m_rt.monitorLine(QString::fromUtf8("发送：") +
-                              HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
-    m_rt.setPanelText(1, m_rt.m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...")
-                                                                             : QStringLiteral("send"));
+        m_events.echo(QString::fromUtf8("发送：") +
+                      HexText(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
+    m_status.setPanelText(1, m_status.panelText(1) == QLatin1String("send") ? QStringLiteral("send...")
+                                                                            : QStringLiteral("send"));
     if (m_port->isOpen() && !m_port->write(bytes)) {
-        m_rt.setPanelText(1, QStringLiteral("send error  "));
-        m_rt.ReopenPort();
+        m_status.setPanelText(1, QStringLiteral("send error  "));
+        ReopenPort();
         m_timers->stop(kTimer6);
         m_timers->start(kTimer4);
         return false;
     }
-    m_rt.m_poll.requestSent();
+    m_poll.requestSent();
     m_timers->start(kTimer6);
     return true;
 }
@@ -71,7 +73,7 @@ void SerialLink::OnReceiveBytes(const QByteArray &batch)
         const QString hex = HexText(b, n);
         for (int i = 0; i < n; ++i)
             line += QLatin1Char(' ') + hex.mid(i * 3, 2);
-        emit m_rt.monitorLine(line);
+        m_events.echo(line);
     }
     AssembleFrame(b, n);
 }
@@ -85,9 +87,9 @@ void SerialLink::connectDetection(const uint8_t *bytes, int n)
         return;
     m_dialAttempt = 0;
     m_connTick = 0;
-    m_rt.setPanelText(0, QStringLiteral("Connected !"));
+    m_status.setPanelText(0, QStringLiteral("Connected !"));
     m_modemConnected = true;
-    m_rt.m_poll.setAwaitingReply(false);
+    m_poll.setAwaitingReply(false);
     m_timers->stop(kTimer4);
     m_timers->stop(kTimer6);
     m_timers->start(kTimer1);
@@ -95,21 +97,21 @@ void SerialLink::connectDetection(const uint8_t *bytes, int n)
 
 void SerialLink::AssembleFrame(const uint8_t *bytes, int n)
 {
-    m_rt.setPanelText(1, QStringLiteral("send  Receive"));
-    if (m_rt.m_mode == StationRuntime::ModePaused || n <= 0)
+    m_status.setPanelText(1, QStringLiteral("send  Receive"));
+    if (m_mode == ModePaused || n <= 0)
         return;
-    if (m_rt.m_model.useModem && !m_modemConnected) {
+    if (m_model.useModem && !m_modemConnected) {
         connectDetection(bytes, n);
         return;
     }
     if (m_rxCount == 0 && !std::memchr(bytes, kFrameStart, size_t(n))) {
         // Noise alone: nothing of it can begin a frame.
-        m_timers->restart(m_rt.m_poll.switchPending() ? kTimer6 : kTimer4);
+        m_timers->restart(m_poll.switchPending() ? kTimer6 : kTimer4);
         return;
     }
     // A connected modem call keeps its schedule: it polls until its hang-up
     // and only then may the next unit be dialled.
-    const bool inCall = m_rt.m_model.useModem && m_modemConnected;
+    const bool inCall = m_model.useModem && m_modemConnected;
     if (!inCall)
         m_timers->stop(kTimer1);
     // The batch goes in as far as it fits; scanning what is collected leaves
@@ -147,10 +149,10 @@ void SerialLink::scanFrames(bool inCall)
         }
         if (m_rxCount < kFrameSize)
             return;
-        const FrameVerdict verdict = CheckFrame(m_rx.data(), m_rt.m_model);
+        const FrameVerdict verdict = CheckFrame(m_rx.data(), m_model);
         if (verdict != FrameVerdict::Accepted) {
-            if (RejectionMayBeAReply(verdict, m_rx.data(), m_rt.m_model))
-                m_rt.m_poll.replyRejected(verdict, m_rx[1]);
+            if (RejectionMayBeAReply(verdict, m_rx.data(), m_model))
+                m_poll.replyRejected(verdict, m_rx[1]);
             std::memmove(m_rx.data(), m_rx.data() + 1, size_t(m_rxCount - 1));
             m_rxCount -= 1;
             continue;
@@ -219,23 +221,23 @@ QString RejectionText(FrameVerdict verdict, uint8_t address)
 
 void SerialLink::dispatch(const Frame &f)
 {
-    AcquisitionHooks &hooks = m_rt.hooks;
-    switch (m_rt.m_mode) {
-    case StationRuntime::ModePolling:
-        m_rt.m_poll.HandleDataReply(f.data(), kFrameSize);
+    AcquisitionHooks &hooks = m_hooks;
+    switch (m_mode) {
+    case ModePolling:
+        m_poll.HandleDataReply(f.data(), kFrameSize);
         break;
-    case StationRuntime::ModeProgramRead:
+    case ModeProgramRead:
         if (hooks.programReply)
             hooks.programReply(f);
         break;
-    case StationRuntime::ModeParamWrite:
+    case ModeParamWrite:
         if (hooks.paramReply)
             hooks.paramReply(f);
         break;
-    case StationRuntime::ModeSwitchPending:
-        m_rt.m_poll.sendQueuedSwitch();
+    case ModeSwitchPending:
+        m_poll.sendQueuedSwitch();
         break;
-    case StationRuntime::ModeSingleBlockRead:
+    case ModeSingleBlockRead:
         if (hooks.blockReply)
             hooks.blockReply(f);
         break;

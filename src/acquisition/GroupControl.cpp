@@ -189,8 +189,8 @@ void BatchControl::queueLine()
 {
     m_failed = false;
     m_lineStart = m_clock.tickMs();
-    m_rt.holdPolling();
-    m_rt.QueueControl(m_frames[m_next]);
+    m_rt.poll().holdPolling();
+    m_rt.poll().QueueControl(m_frames[m_next]);
     schedule(kPauseMs, [this] { watchLine(); });
 }
 
@@ -200,7 +200,7 @@ void BatchControl::watchLine()
         lineFinished(false);
         return;
     }
-    if (!m_rt.switchPending()) {
+    if (!m_rt.poll().switchPending()) {
         lineFinished(true);
         return;
     }
@@ -217,7 +217,7 @@ void BatchControl::lineFinished(bool acknowledged)
     const int pos = m_rt.model().unitByAddress(address);
     const QString name =
         pos >= 0 ? m_rt.model().station()->units[size_t(pos)].name : QStringLiteral("QEL %1").arg(address);
-    m_rt.InsertMessage(StationStatus::DatedLine(
+    m_rt.status().InsertMessage(StationStatus::DatedLine(
         m_clock.now(),
         name + (acknowledged ? QStringLiteral("  Batch control ok") : QStringLiteral("  Batch control failed"))));
     emit lineDone(address, acknowledged);

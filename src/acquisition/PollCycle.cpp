@@ -4,7 +4,8 @@
 // behind the running request and its end).
 #include "acquisition/PollCycle.h"
 
-#include "acquisition/StationRuntime.h"
+#include "acquisition/PointModel.h"
+#include "acquisition/StationStatus.h"
 
 #include "acquisition/RuntimeTimers.h"
 #include "platform/Prompt.h"
@@ -16,14 +17,17 @@ namespace scada {
 
 using namespace runtime;
 
-PollCycle::PollCycle(StationRuntime &rt, TimerService *timers, Clock *clock, Prompt *prompt, Continuations &later)
-    : m_rt(rt), m_timers(timers), m_clock(clock), m_prompt(prompt), m_later(later)
+PollCycle::PollCycle(PointModel &model, AcquisitionMode &mode, StationStatus &status, AcquisitionHooks &hooks,
+                     SerialLink &link, PollEvents &events, TimerService *timers, Clock *clock, Prompt *prompt,
+                     Continuations &later)
+    : m_model(model), m_mode(mode), m_status(status), m_hooks(hooks), m_link(link), m_events(events), m_timers(timers),
+      m_clock(clock), m_prompt(prompt), m_later(later)
 {
 }
 
 void PollCycle::pollStep()
 {
-    if (m_rt.m_model.useModem)
+    if (m_model.useModem)
         PollModem();
     else
         PollDirect();
@@ -31,14 +35,14 @@ void PollCycle::pollStep()
 
 void PollCycle::Timer4Timer()
 {
-    if (m_rt.m_mode == StationRuntime::ModePolling)
+    if (m_mode == ModePolling)
         pollStep();
-    m_rt.showClock();
+    m_status.showClock(m_clock->now());
 }
 
 void PollCycle::NextPoll()
 {
-    m_rt.m_mode = StationRuntime::ModePolling;
+    m_mode = ModePolling;
     if (m_recovering)
         return; // the time-out recovery restarts the poll timer itself
     if (m_waitForTimer) {
@@ -46,7 +50,7 @@ void PollCycle::NextPoll()
         return;
     }
     pollStep();
-    m_rt.showClock();
+    m_status.showClock(m_clock->now());
 }
 
 void PollCycle::holdPolling()
@@ -79,10 +83,10 @@ void PollCycle::setStep(const TStationRec *st)
 
 void PollCycle::PollDirect()
 {
-    TStationRec *st = m_rt.m_model.station();
+    TStationRec *st = m_model.station();
     if (!st)
         return;
-    m_rt.m_link.clearReceived();
+    m_link.clearReceived();
     m_pollFrame.fill(0);
     auto &units = st->units;
     if (units.empty())
@@ -101,13 +105,13 @@ void PollCycle::PollDirect()
     if (u.name.isEmpty())
         return;
     m_pollFrame[1] = u.address;
-    m_rt.setPanelText(3, u.name);
+    m_status.setPanelText(3, u.name);
     m_polledName = u.name;
     m_polledPos = m_pollCursor;
     m_pollFrame[2] = Cmd::ReadData;
     SealFrame(m_pollFrame);
-    if (!m_rt.SendFrame(m_pollFrame))
-        m_rt.setPanelText(1, QStringLiteral("Comm Error!"));
+    if (!m_link.SendFrame(m_pollFrame))
+        m_status.setPanelText(1, QStringLiteral("Comm Error!"));
 }
 
 // One step of the ring: the next unit with a mark of 1 or more, position 0
@@ -138,13 +142,13 @@ bool PollCycle::backingOff(uint8_t address) const
 
 void PollCycle::PollModem()
 {
-    SerialLink &link = m_rt.m_link;
+    SerialLink &link = m_link;
     if (++m_idleCounter > 600) {
         m_idleCounter = 0;
         link.setDialReady(true);
         link.nextDialAttempt();
     }
-    TStationRec *st = m_rt.m_model.station();
+    TStationRec *st = m_model.station();
     if (!st)
         return;
     auto &units = st->units;
@@ -161,7 +165,7 @@ void PollCycle::PollModem()
     // A unit is dialled only when the step may dial: a call that does not
     // connect is retried after 600 steps.
     if (!units.empty() && m_pollCursor < units.size() && !units[m_pollCursor].phone.isEmpty())
-        m_rt.DialUnit(units[m_pollCursor].phone);
+        m_link.DialUnit(units[m_pollCursor].phone);
 }
 
 void PollCycle::HandleDataReply(const uint8_t *frame, int len)
@@ -170,7 +174,7 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
     Frame c{};
     std::memcpy(c.data(), frame, size_t(n));
     // The unit computed its checksum over its own analog mask in bytes 3-4.
-    PointModel &model = m_rt.m_model;
+    PointModel &model = m_model;
     const int pos = model.unitByAddress(c[1]);
     const uint32_t mask = pos >= 0 ? AnalogMask(model.ycFlags, pos) : 0;
     c[3] = uint8_t(mask & 0xFF);
@@ -178,7 +182,7 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
 
     if (c[0] != kFrameStart || n != kFrameSize) {
         ++m_badFrames;
-        emit m_rt.badFramesChanged(m_badFrames);
+        m_events.badFramesCounted(m_badFrames);
     }
     QString text;
     if (n >= 2 && c[0] == 'C' && c[1] == 'o')
@@ -187,7 +191,7 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
         text = HexText(c.data(), n);
     ++m_frames;
     m_totalBytes += quint32(n);
-    emit m_rt.monitorFrame(text, n, c[25]);
+    m_events.frameReceived(text, n, c[25]);
 
     if (c[0] == kFrameStart && c[2] == Cmd::Ack) {
         const bool wasPending = m_switchPending;
@@ -195,13 +199,13 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
         m_switchPending = false;
         m_switchSentTick = -1;
         m_timers->start(kTimer4);
-        m_rt.setPanelText(1, QStringLiteral("control ok!"));
-        m_rt.m_mode = StationRuntime::ModePolling;
+        m_status.setPanelText(1, QStringLiteral("control ok!"));
+        m_mode = ModePolling;
         if (wasPending)
             reportControl(true);
         return;
     }
-    AcquisitionHooks &hooks = m_rt.hooks;
+    AcquisitionHooks &hooks = m_hooks;
     if (c[0] == kFrameStart && c[2] == Cmd::ReadRecord) {
         m_awaitingReply = false;
         if (hooks.blockRecordWhilePolling)
@@ -236,8 +240,8 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
                 giveUpSwitch();
             } else {
                 ++m_retryCount;
-                m_rt.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
-                m_rt.SendFrame(m_switchFrame);
+                m_status.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
+                m_link.SendFrame(m_switchFrame);
                 m_switchSentTick = m_clock->tickMs();
                 sendNext = false;
             }
@@ -251,8 +255,8 @@ void PollCycle::HandleDataReply(const uint8_t *frame, int len)
             hooks.recordDigitalChanges(0, pos, eventTime);
         if (hooks.recordAnalogHistory)
             hooks.recordAnalogHistory(1);
-        if (!m_rt.m_link.closing())
-            emit m_rt.unitRefreshed(0, pos);
+        if (!m_link.closing())
+            m_events.refreshUnit(pos);
         return;
     }
     NextPoll();
@@ -268,7 +272,7 @@ void PollCycle::markResent()
 
 void PollCycle::resendLastSent()
 {
-    m_rt.SendFrame(m_rt.m_link.lastSent());
+    m_link.SendFrame(m_link.lastSent());
 }
 
 // A switch that was resent as often as allowed without an acknowledgement.
@@ -285,11 +289,9 @@ void PollCycle::giveUpSwitch()
 // the message list.
 void PollCycle::reportControl(bool ok)
 {
-    if (ok) {
-        emit m_rt.controlSucceeded();
+    m_events.controlEnded(ok);
+    if (ok)
         return;
-    }
-    emit m_rt.controlFailed();
     if (m_prompt)
         m_prompt->notice(QStringLiteral("Control Faild!"));
 }
@@ -297,7 +299,7 @@ void PollCycle::reportControl(bool ok)
 void PollCycle::replyRejected(FrameVerdict verdict, uint8_t address)
 {
     ++m_rejected;
-    emit m_rt.rejectedChanged(m_rejected);
+    m_events.rejectionsCounted(m_rejected);
     // A reply that sums up outweighs a damaged one.
     if (m_rejection == FrameVerdict::Accepted || m_rejection == FrameVerdict::ChecksumBad) {
         m_rejection = verdict;
@@ -307,8 +309,8 @@ void PollCycle::replyRejected(FrameVerdict verdict, uint8_t address)
 
 void PollCycle::lineLost()
 {
-    TStationRec *st = m_rt.m_model.station();
-    if (!st || m_rt.m_model.useModem)
+    TStationRec *st = m_model.station();
+    if (!st || m_model.useModem)
         return;
     // An outage of a line that worked: a port that never opened since the
     // start is reported as such and leaves the units as they are.
@@ -322,8 +324,8 @@ void PollCycle::lineLost()
             continue;
         u.silentSince = now;
         u.fault = QStringLiteral("line lost");
-        emit m_rt.unitWentSilent(int(pos), now);
-        emit m_rt.unitRefreshed(0, int(pos));
+        m_events.unitSilent(int(pos), now);
+        m_events.refreshUnit(int(pos));
     }
 }
 
@@ -336,17 +338,17 @@ void PollCycle::silentUnit()
         m_rejection == FrameVerdict::Accepted ? QString() : RejectionText(m_rejection, m_rejectedAddress);
     if (fault.isEmpty()) {
         ++m_timeouts;
-        emit m_rt.timeoutsChanged(m_timeouts);
+        m_events.timeoutsCounted(m_timeouts);
     }
-    m_rt.setPanelText(1, m_polledName + QStringLiteral("  error "));
-    m_rt.InsertMessage(
-        m_rt.datedLine(m_polledName + QStringLiteral("  ") + (fault.isEmpty() ? QStringLiteral("Error") : fault)));
-    if (TStationRec *st = m_rt.m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
+    m_status.setPanelText(1, m_polledName + QStringLiteral("  error "));
+    m_status.InsertMessage(StationStatus::DatedLine(
+        m_clock->now(), m_polledName + QStringLiteral("  ") + (fault.isEmpty() ? QStringLiteral("Error") : fault)));
+    if (TStationRec *st = m_model.station(); st && m_polledPos >= 0 && size_t(m_polledPos) < st->units.size()) {
         TFtuRec &u = st->units[size_t(m_polledPos)];
         if (u.fault != fault) {
             u.fault = fault;
-            if (u.silentSince.isValid() && !m_rt.m_link.closing())
-                emit m_rt.unitRefreshed(0, m_polledPos);
+            if (u.silentSince.isValid() && !m_link.closing())
+                m_events.refreshUnit(m_polledPos);
         }
         Silence &silence = m_silence[u.address];
         ++silence.failures;
@@ -362,17 +364,17 @@ void PollCycle::silentUnit()
         // Once per outage: the unit's symbol turns to its error colour, and
         // the port is reopened twice.
         u.silentSince = m_clock->now();
-        emit m_rt.unitWentSilent(m_polledPos, u.silentSince);
-        if (!m_rt.m_link.closing())
-            emit m_rt.unitRefreshed(0, m_polledPos);
+        m_events.unitSilent(m_polledPos, u.silentSince);
+        if (!m_link.closing())
+            m_events.refreshUnit(m_polledPos);
     }
     m_recovering = true;
-    m_rt.ReopenPort();
+    m_link.ReopenPort();
     m_later.schedule(400, [this] {
-        m_rt.ReopenPort();
+        m_link.ReopenPort();
         m_later.schedule(400, [this] {
             m_recovering = false;
-            if (m_rt.m_mode == StationRuntime::ModeSwitchPending) {
+            if (m_mode == ModeSwitchPending) {
                 // A switch queued during the recovery is sent by the
                 // supervision, as one queued behind an unanswered poll.
                 m_awaitingReply = true;
@@ -384,36 +386,29 @@ void PollCycle::silentUnit()
             if (!m_switchPending)
                 m_retryCount = 0;
             m_timers->start(kTimer4);
-            m_rt.m_mode = StationRuntime::ModePolling;
+            m_mode = ModePolling;
         });
     });
 }
 
 void PollCycle::Timer6Timer()
 {
-    const StationRuntime::Mode mode = m_rt.m_mode;
-    if (mode == StationRuntime::ModePaused || !m_awaitingReply || m_recovering)
+    const AcquisitionMode mode = m_mode;
+    if (mode == ModePaused || !m_awaitingReply || m_recovering)
         return;
     const qint64 since = m_clock->tickMs() - m_lastSendTick;
     const bool expired = since > m_retryDelay + 1000;
 
-    if (mode == StationRuntime::ModeProgramRead || mode == StationRuntime::ModeParamWrite ||
-        mode == StationRuntime::ModeSingleBlockRead) {
+    if (mode == ModeProgramRead || mode == ModeParamWrite || mode == ModeSingleBlockRead) {
         if (m_retryCount > m_resendLimit) {
             m_retryCount = 0;
             m_timers->stop(kTimer6);
-            if (mode == StationRuntime::ModeProgramRead) {
-                if (m_rt.hooks.programReadError)
-                    QMetaObject::invokeMethod(
-                        &m_rt,
-                        [rt = &m_rt] {
-                            if (rt->hooks.programReadError)
-                                rt->hooks.programReadError();
-                        },
-                        Qt::QueuedConnection);
+            if (mode == ModeProgramRead) {
+                if (m_hooks.programReadError)
+                    m_events.programReadFailed();
             } else {
                 m_timers->start(kTimer4);
-                m_rt.m_mode = StationRuntime::ModePolling;
+                m_mode = ModePolling;
             }
         } else if (expired) {
             m_timers->stop(kTimer6);
@@ -424,34 +419,34 @@ void PollCycle::Timer6Timer()
         return;
     }
 
-    if (mode == StationRuntime::ModeSwitchPending) {
+    if (mode == ModeSwitchPending) {
         if (m_retryCount > m_resendLimit) {
             m_timers->stop(kTimer6);
             m_timers->start(kTimer4);
-            m_rt.m_mode = StationRuntime::ModePolling;
+            m_mode = ModePolling;
             giveUpSwitch();
             // the polling rules apply in the same tick
         } else {
             if (since > 1000) {
                 ++m_retryCount;
-                m_rt.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
-                m_rt.SendFrame(m_switchFrame);
+                m_status.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
+                m_link.SendFrame(m_switchFrame);
                 m_switchSentTick = m_clock->tickMs();
             }
             return;
         }
     }
 
-    if (m_rt.m_mode != StationRuntime::ModePolling)
+    if (m_mode != ModePolling)
         return;
-    if (m_rt.m_link.lastSent()[2] != Cmd::ReadData) {
+    if (m_link.lastSent()[2] != Cmd::ReadData) {
         m_timers->start(kTimer4);
         return;
     }
-    if (m_rt.m_model.useModem)
+    if (m_model.useModem)
         return;
     if (!m_switchPending) {
-        if (m_rt.m_link.lineDown()) {
+        if (m_link.lineDown()) {
             // No unit is to blame while the port is down.
             m_timers->stop(kTimer6);
             m_awaitingReply = false;
@@ -467,8 +462,8 @@ void PollCycle::Timer6Timer()
         giveUpSwitch();
     } else if (since > m_retryDelay) {
         ++m_retryCount;
-        m_rt.m_link.clearReceived();
-        m_rt.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
+        m_link.clearReceived();
+        m_status.setPanelText(1, QStringLiteral("Control Send times[%1]").arg(m_retryCount));
         resendLastSent();
         markResent();
     }
@@ -476,13 +471,13 @@ void PollCycle::Timer6Timer()
 
 void PollCycle::QueueControl(const Frame &frame)
 {
-    m_rt.m_mode = StationRuntime::ModeSwitchPending;
+    m_mode = ModeSwitchPending;
     m_awaitingReply = true;
     m_timers->start(kTimer6);
     m_retryCount = 0;
     m_switchFrame = frame;
-    m_rt.m_link.clearReceived();
-    m_rt.setPanelText(1, QStringLiteral("Control Send .."));
+    m_link.clearReceived();
+    m_status.setPanelText(1, QStringLiteral("Control Send .."));
     m_switchPending = true;
     m_retryDelay = 800;
     m_switchSentTick = -1; // not sent yet
@@ -490,9 +485,9 @@ void PollCycle::QueueControl(const Frame &frame)
 
 void PollCycle::sendQueuedSwitch()
 {
-    m_rt.SendFrame(m_switchFrame);
+    m_link.SendFrame(m_switchFrame);
     m_switchSentTick = m_clock->tickMs();
-    m_rt.m_mode = StationRuntime::ModePolling;
+    m_mode = ModePolling;
 }
 
 void PollCycle::requestSent()

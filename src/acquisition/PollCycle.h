@@ -3,11 +3,15 @@
 // request to the next unit, the data reply decoded into the point model and
 // handed to the recorders, and the supervision of replies ("Timer6":
 // time-outs, resends, a silent unit, the end of a queued switch). It belongs
-// to a StationRuntime, which forwards its operations under their own names.
+// to a StationRuntime, which hands it out (poll()). It works on what it is
+// given: the point model, the acquisition mode, the status texts, the hooks
+// and the link; it reports what it finds through PollEvents.
 
+#include "acquisition/AcquisitionHooks.h"
 #include "acquisition/Frames.h"
 #include "acquisition/SerialLink.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,8 +22,9 @@
 namespace scada {
 
 class Clock;
+struct PointModel;
 class Prompt;
-class StationRuntime;
+class StationStatus;
 struct TFtuRec;
 struct TStationRec;
 class TimerService;
@@ -27,8 +32,32 @@ namespace runtime {
 class Continuations;
 }
 
+// What the poll cycle reports to the runtime it belongs to, which turns each
+// into its signal.
+class PollEvents {
+public:
+    virtual void refreshUnit(int unit) = 0;
+    // A unit stopped answering (once per outage).
+    virtual void unitSilent(int unit, const QDateTime &since) = 0;
+    // A frame handed to the data-reply handler: its text, length and checksum byte.
+    virtual void frameReceived(const QString &text, int length, quint8 checksum) = 0;
+    virtual void badFramesCounted(quint32 count) = 0;
+    virtual void timeoutsCounted(quint32 count) = 0;
+    virtual void rejectionsCounted(quint32 count) = 0;
+    // A queued switch was acknowledged (ok) or given up.
+    virtual void controlEnded(bool ok) = 0;
+    // Supervision gave up on a program read; the hook is called later, from
+    // the event loop.
+    virtual void programReadFailed() = 0;
+
+protected:
+    ~PollEvents() = default;
+};
+
 class PollCycle {
 public:
+    // Resends of an unanswered request or switch before it is given up;
+    // tests on a real line set fewer (setResendLimit) to keep their wait short.
     static constexpr int kResendLimit = 10;
     // A unit that stays silent is polled every cycle for its first
     // kSilentEveryCycle unanswered polls, then at most every kSilentRetryMs,
@@ -37,7 +66,9 @@ public:
     static constexpr int kSilentEveryCycle = 3;
     static constexpr int kSilentRetryMs = 10000;
 
-    PollCycle(StationRuntime &rt, TimerService *timers, Clock *clock, Prompt *prompt, runtime::Continuations &later);
+    PollCycle(PointModel &model, AcquisitionMode &mode, StationStatus &status, AcquisitionHooks &hooks,
+              SerialLink &link, PollEvents &events, TimerService *timers, Clock *clock, Prompt *prompt,
+              runtime::Continuations &later);
 
     // --- poll step -------------------------------------------------------
     void Timer4Timer();
@@ -58,6 +89,7 @@ public:
 
     // --- supervision -----------------------------------------------------
     void Timer6Timer();
+    // Queues a switch frame behind the running request.
     void QueueControl(const Frame &frame);
     // The reply that releases a queued switch arrived: the switch goes out.
     void sendQueuedSwitch();
@@ -90,7 +122,9 @@ public:
     quint32 framesCount() const { return m_frames; }
     quint32 badFramesCount() const { return m_badFrames; }
     quint32 totalBytes() const { return m_totalBytes; }
+    // Polls that went unanswered (each supervision time-out counts).
     quint32 timeoutCount() const { return m_timeouts; }
+    // Replies that came but failed the frame check (mask, checksum, address).
     quint32 rejectedCount() const { return m_rejected; }
 
 private:
@@ -102,7 +136,12 @@ private:
     void giveUpSwitch();
     void reportControl(bool ok);
 
-    StationRuntime &m_rt;
+    PointModel &m_model;
+    AcquisitionMode &m_mode;
+    StationStatus &m_status;
+    AcquisitionHooks &m_hooks;
+    SerialLink &m_link;
+    PollEvents &m_events;
     TimerService *m_timers;
     Clock *m_clock;
     Prompt *m_prompt;

@@ -225,7 +225,7 @@ Recorder::Replay Recorder::ReplayJournal()
 
 void Recorder::addLine(const QString &text)
 {
-    m_rt.InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
+    m_rt.status().InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
 }
 
 void Recorder::reportFailure(const QString &text)
@@ -396,7 +396,7 @@ void Recorder::RecordDigitalChanges(int station, int unit, const QString &eventT
                              change;
         RecordEvent(station, unit, change, time, i);
         NotifyEventInstruments(station, unit, i);
-        m_rt.InsertMessage(line);
+        m_rt.status().InsertMessage(line);
         p.previous = p.state;
     }
     if (last >= 0)

@@ -74,7 +74,7 @@ void RemoteControl::switchEnded(bool ok)
 {
     if (m_switchName.isEmpty())
         return;
-    m_rt.InsertMessage(StationStatus::DatedLine(
+    m_rt.status().InsertMessage(StationStatus::DatedLine(
         m_clock.now(), m_switchName + (ok ? QStringLiteral("  control ok!") : QStringLiteral("  Control Faild!"))));
     m_switchName.clear();
 }
@@ -172,16 +172,17 @@ bool RemoteControl::SwitchOutput(int unit, int point, bool on, const QString &or
     const TFtuRec &u = (*units)[size_t(unit)];
     const TYxRec &p = u.yx[size_t(point)];
     const int first = FirstOutputPoint(u);
-    if (!p.controlEnabled || point < first || point >= u.channels() || m_rt.switchPending() || !m_switchName.isEmpty())
+    if (!p.controlEnabled || point < first || point >= u.channels() || m_rt.poll().switchPending() ||
+        !m_switchName.isEmpty())
         return false;
     if (p.state == on)
         return true;
     const auto bit = uint8_t(1u << (point - first));
-    m_rt.InsertMessage(StationStatus::DatedLine(
+    m_rt.status().InsertMessage(StationStatus::DatedLine(
         m_clock.now(), QStringLiteral("%1  %2  switch %3 from %4").arg(u.name, p.name, on ? "on" : "off", origin)));
-    m_rt.holdPolling();
+    m_rt.poll().holdPolling();
     m_switchName = u.name + QStringLiteral("  ") + p.name;
-    m_rt.QueueControl(BuildSwitchFrame(u.address, bit, on ? bit : 0));
+    m_rt.poll().QueueControl(BuildSwitchFrame(u.address, bit, on ? bit : 0));
     return true;
 }
 
@@ -211,9 +212,9 @@ bool RemoteControl::YxYaoKongClick(int kind, bool active)
     const std::optional<Frame> frame = BuildControlFrame(*u, m_sel.item);
     if (!frame)
         return false;
-    m_rt.holdPolling();
+    m_rt.poll().holdPolling();
     m_switchName = u->name + QStringLiteral("  ") + u->yx[m_sel.item].name;
-    m_rt.QueueControl(*frame);
+    m_rt.poll().QueueControl(*frame);
     return true;
 }
 
@@ -235,7 +236,7 @@ bool RemoteControl::iIoCompKnobPositionChangeFinished(int reference, double posi
         return true;
     emit knobDisplayHidden();
     m_rt.backToPolling();
-    m_rt.resumePolling();
+    m_rt.poll().resumePolling();
     return false;
 }
 
@@ -257,7 +258,7 @@ bool RemoteControl::ApplyKnobValue(int reference, double position)
 {
     if (!m_prompt.yesNo(KnobQuestion(reference, position)))
         return false;
-    m_rt.holdPolling();
+    m_rt.poll().holdPolling();
     emit knobDisplayHidden();
     select(reference);
     TBlockRec *b = selectedBlock();
@@ -282,20 +283,20 @@ bool RemoteControl::ApplyKnobValue(int reference, double position)
 void RemoteControl::ReadBlockParam()
 {
     const int pos = selectedRecordPosition();
-    m_rt.SendFrame(BuildReadRecordFrame(selectedAddress(), pos, pos));
+    m_rt.link().SendFrame(BuildReadRecordFrame(selectedAddress(), pos, pos));
 }
 
 void RemoteControl::endWrite()
 {
     m_writePending = false;
     m_timers.stop(kTimer6);
-    m_rt.resumePolling();
+    m_rt.poll().resumePolling();
     m_rt.backToPolling();
 }
 
 void RemoteControl::HandleParamReply(const Frame &f)
 {
-    if (f[0] == kFrameStart && m_rt.lastSent()[2] == Cmd::WriteRecord) {
+    if (f[0] == kFrameStart && m_rt.link().lastSent()[2] == Cmd::WriteRecord) {
         // A record or data reply here answers an earlier request (a read
         // repeated while a poll reply was still on the line): the unit's
         // answer to the write is still to come.
@@ -305,9 +306,9 @@ void RemoteControl::HandleParamReply(const Frame &f)
         if (f[2] == Cmd::Ack)
             QMetaObject::invokeMethod(this, &RemoteControl::ParamWritten, Qt::QueuedConnection);
         else
-            m_rt.InsertMessage(QStringLiteral("set data error"));
+            m_rt.status().InsertMessage(QStringLiteral("set data error"));
         m_rt.backToPolling();
-        m_rt.resumePolling();
+        m_rt.poll().resumePolling();
         return;
     }
     if (f[0] == kFrameStart && f[2] == Cmd::ReadRecord) {
@@ -341,7 +342,7 @@ void RemoteControl::writeByType(int type, const Frame &record)
 
 void RemoteControl::writeRecord(Frame record)
 {
-    m_rt.SendFrame(BuildWriteRecordFrame(record, selectedRecordPosition()));
+    m_rt.link().SendFrame(BuildWriteRecordFrame(record, selectedRecordPosition()));
 }
 
 void RemoteControl::WriteTimerParam(const Frame &record)
@@ -370,7 +371,7 @@ void RemoteControl::WriteComparatorParam(const Frame &record)
 
 void RemoteControl::ParamWritten()
 {
-    m_rt.InsertMessage(QStringLiteral("set data ok"));
+    m_rt.status().InsertMessage(QStringLiteral("set data ok"));
     emit parameterWritten();
     m_prompt.information(QStringLiteral("set data ok"));
 }
@@ -381,7 +382,7 @@ bool RemoteControl::SysSetTimeCmdExecute()
 {
     if (!m_prompt.yesNo(QStringLiteral("Set all %1 time?").arg(m_unitWord)))
         return false;
-    return m_rt.SendFrame(BuildSetClockFrame(m_clock.now()));
+    return m_rt.link().SendFrame(BuildSetClockFrame(m_clock.now()));
 }
 
 } // namespace scada

@@ -3,7 +3,9 @@
 // the link part of closing the program.
 #include "acquisition/SerialLink.h"
 
-#include "acquisition/StationRuntime.h"
+#include "acquisition/PointModel.h"
+#include "acquisition/PollCycle.h"
+#include "acquisition/StationStatus.h"
 
 #include "acquisition/RuntimeTimers.h"
 #include "platform/SerialBytePort.h"
@@ -14,9 +16,11 @@ namespace scada {
 
 using namespace runtime;
 
-SerialLink::SerialLink(StationRuntime &rt, const QString &programDir, BytePort *port, TimerService *timers,
-                       Clock *clock, Continuations &later)
-    : m_rt(rt), m_programDir(programDir), m_port(port), m_timers(timers), m_clock(clock), m_later(later)
+SerialLink::SerialLink(const PointModel &model, const AcquisitionMode &mode, StationStatus &status,
+                       AcquisitionHooks &hooks, PollCycle &poll, LinkEvents &events, const QString &programDir,
+                       BytePort *port, TimerService *timers, Clock *clock, Continuations &later)
+    : m_model(model), m_mode(mode), m_status(status), m_hooks(hooks), m_poll(poll), m_events(events),
+      m_programDir(programDir), m_port(port), m_timers(timers), m_clock(clock), m_later(later)
 {
 }
 
@@ -24,7 +28,7 @@ SerialLink::SerialLink(StationRuntime &rt, const QString &programDir, BytePort *
 
 QString SerialLink::portName() const
 {
-    const TStationRec *st = m_rt.m_model.station();
+    const TStationRec *st = m_model.station();
     return st ? st->portName : QString();
 }
 
@@ -57,7 +61,7 @@ bool SerialLink::openResolved()
 void SerialLink::openForNewModel()
 {
     m_openFailureShown = false;
-    m_portResult = m_rt.OpenPort();
+    m_portResult = OpenPort();
 }
 
 bool SerialLink::OpenPort()
@@ -85,7 +89,7 @@ bool SerialLink::OpenPort()
 void SerialLink::RestartLink()
 {
     m_timers->stop(kTimer4);
-    m_portResult = m_rt.OpenPort();
+    m_portResult = OpenPort();
 }
 
 void SerialLink::ReopenPort()
@@ -122,7 +126,7 @@ void SerialLink::lineLost(const QString &name)
     if (!m_lineDown) {
         m_lineWatchTicks = 0;
         if (!m_closing)
-            m_rt.m_poll.lineLost();
+            m_poll.lineLost();
     }
     m_lineDown = true;
     reportOpenFailure(name);
@@ -141,7 +145,7 @@ void SerialLink::scheduleLineRetry()
         m_lineRetryId = -1;
         if (m_closing || m_port->isOpen() || !(m_lineDown || m_port->opening()))
             return;
-        m_rt.showClock();
+        m_status.showClock(m_clock->now());
         if (++m_lineWatchTicks % 2 || m_port->opening()) {
             scheduleLineRetry();
             return;
@@ -175,7 +179,7 @@ void SerialLink::lineConnected()
 void SerialLink::reportLineBack()
 {
     if (m_lineDown && m_openFailureShown)
-        m_rt.setPanelText(0, QString());
+        m_status.setPanelText(0, QString());
     m_lineDown = false;
     m_openFailureShown = false;
     if (m_lineRetryId >= 0) {
@@ -189,13 +193,13 @@ void SerialLink::DialUnit(const QString &phone)
     m_modemConnected = false;
     m_rxCount = 0;
     SendFrame(QByteArray("ATX2DT") + phone.toLatin1() + '\r');
-    m_rt.setPanelText(0, QStringLiteral("Dialog..."));
-    m_rt.setPanelText(3, QStringLiteral("send: ") + phone);
+    m_status.setPanelText(0, QStringLiteral("Dialog..."));
+    m_status.setPanelText(3, QStringLiteral("send: ") + phone);
 }
 
 void SerialLink::Timer1Timer()
 {
-    const TStationRec *st = m_rt.m_model.station();
+    const TStationRec *st = m_model.station();
     if (!st)
         return;
     // The counter is wide enough for every delay the station form accepts.
@@ -203,21 +207,21 @@ void SerialLink::Timer1Timer()
     if (st->linkOption) {
         if (m_connTick >= 4) {
             m_connTick = 4;
-            m_rt.SendFrame(m_rt.m_poll.pollFrame());
+            SendFrame(m_poll.pollFrame());
         }
         return;
     }
     const int d = st->delayOrCycle;
     if (m_connTick >= 4 && m_connTick <= d - 1)
-        m_rt.SendFrame(m_rt.m_poll.pollFrame());
+        SendFrame(m_poll.pollFrame());
     if (m_connTick == d + 1)
         SendFrame(QByteArray("+++"));
     else if (m_connTick == d + 2)
         SendFrame(QByteArray("ATH0\r"));
     else if (m_connTick == d + 3)
-        m_rt.setPanelText(0, QStringLiteral("DisConnected!"));
+        m_status.setPanelText(0, QStringLiteral("DisConnected!"));
     else if (m_connTick == d + 6)
-        m_portResult = m_rt.OpenPort();
+        m_portResult = OpenPort();
     else if (m_connTick == d + 13) {
         m_connTick = 0;
         m_dialReady = true;
@@ -262,11 +266,11 @@ void SerialLink::MSCommComm(BytePort::LineEvent e)
     case BytePort::LineEvent::Framing:
     case BytePort::LineEvent::RxParity:
     case BytePort::LineEvent::DcbError:
-        m_rt.ReopenPort();
+        ReopenPort();
         break;
     case BytePort::LineEvent::RxOverflow:
     case BytePort::LineEvent::Overrun:
-        m_rt.ReopenPort();
+        ReopenPort();
         if (m_port->isOpen())
             m_port->discardInput();
         break;
@@ -291,7 +295,7 @@ void SerialLink::ShutdownLink()
     m_timers->stop(kTimer1);
     m_timers->stop(kTimer4);
     m_timers->stop(kTimer6);
-    m_rt.ClosePort();
+    ClosePort();
     // Nothing may reopen or write to the port after this.
     m_later.cancelAll();
     m_lineRetryId = -1;
@@ -301,14 +305,14 @@ void SerialLink::ShutdownLink()
 // nothing on screen: the operator is told once until the port opens again.
 void SerialLink::reportOpenFailure(const QString &name)
 {
-    m_rt.setPanelText(0, QStringLiteral("Cannot open %1").arg(name));
+    m_status.setPanelText(0, QStringLiteral("Cannot open %1").arg(name));
     if (m_openFailureShown)
         return;
     m_openFailureShown = true;
     const QString device = m_device.isEmpty() ? QStringLiteral("no device") : m_device;
     const QString why = m_port->errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_port->errorString();
-    m_rt.InsertMessage(
-        m_rt.datedLine(name + QStringLiteral(" (") + device + QStringLiteral(") cannot be opened") + why));
+    m_status.InsertMessage(StationStatus::DatedLine(m_clock->now(), name + QStringLiteral(" (") + device +
+                                                                        QStringLiteral(") cannot be opened") + why));
 }
 
 } // namespace scada

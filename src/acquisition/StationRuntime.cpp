@@ -10,14 +10,15 @@ using namespace runtime;
 StationRuntime::StationRuntime(const QString &programDir, Database *db, BytePort *port, TimerService *timers,
                                Clock *clock, Prompt *prompt, QObject *parent)
     : QObject(parent), m_programDir(programDir), m_db(db), m_port(port), m_timers(timers), m_clock(clock),
-      m_prompt(prompt), m_later(timers), m_link(*this, programDir, port, timers, clock, m_later),
-      m_poll(*this, timers, clock, m_prompt, m_later)
+      m_prompt(prompt), m_later(timers),
+      m_link(m_model, m_mode, m_status, hooks, m_poll, *this, programDir, port, timers, clock, m_later),
+      m_poll(m_model, m_mode, m_status, hooks, m_link, *this, timers, clock, m_prompt, m_later)
 {
-    m_timers->define(kTimer4, kPollInterval, [this] { Timer4Timer(); });
-    m_timers->define(kTimer6, kSupervisionInterval, [this] { Timer6Timer(); });
-    m_timers->define(kTimer1, kConnectionInterval, [this] { Timer1Timer(); });
-    connect(m_port, &BytePort::received, this, &StationRuntime::OnReceiveBytes);
-    connect(m_port, &BytePort::lineEvent, this, &StationRuntime::MSCommComm);
+    m_timers->define(kTimer4, kPollInterval, [this] { m_poll.Timer4Timer(); });
+    m_timers->define(kTimer6, kSupervisionInterval, [this] { m_poll.Timer6Timer(); });
+    m_timers->define(kTimer1, kConnectionInterval, [this] { m_link.Timer1Timer(); });
+    connect(m_port, &BytePort::received, this, [this](const QByteArray &batch) { m_link.OnReceiveBytes(batch); });
+    connect(m_port, &BytePort::lineEvent, this, [this](BytePort::LineEvent e) { m_link.MSCommComm(e); });
     connect(m_port, &BytePort::opened, this, [this] { m_link.lineConnected(); });
     connect(&m_status, &StationStatus::statusTextChanged, this, &StationRuntime::statusTextChanged);
     connect(&m_status, &StationStatus::messageInserted, this, &StationRuntime::messageInserted);
@@ -66,10 +67,10 @@ void StationRuntime::LoadPointModel()
     m_link.setDialReady(m_model.useModem && m_model.station());
     finishLoad();
     if (!leftOut.isEmpty())
-        InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") +
-                      leftOut.join(QStringLiteral(", ")));
+        m_status.InsertMessage(QStringLiteral("Only 61 units are supervised; not loaded: ") +
+                               leftOut.join(QStringLiteral(", ")));
     if (!blocksProblem.isEmpty()) {
-        InsertMessage(datedLine(blocksProblem));
+        m_status.InsertMessage(StationStatus::DatedLine(m_clock->now(), blocksProblem));
         if (m_prompt)
             m_prompt->notice(blocksProblem);
     }
@@ -95,33 +96,13 @@ void StationRuntime::finishLoad()
 {
     // Fresh cycle state for the new model.
     m_poll.restart();
-    ClearMessages();
+    m_status.ClearMessages();
     m_link.openForNewModel();
     m_poll.setStep(m_model.station());
     emit modelLoaded();
 }
 
-// ----------------------------------------------------------------- link --
-
-bool StationRuntime::OpenPort()
-{
-    return m_link.OpenPort();
-}
-
-void StationRuntime::ReopenPort()
-{
-    m_link.ReopenPort();
-}
-
-void StationRuntime::ClosePort()
-{
-    m_link.ClosePort();
-}
-
-void StationRuntime::DialUnit(const QString &phone)
-{
-    m_link.DialUnit(phone);
-}
+// ------------------------------------------------------------ acquisition --
 
 void StationRuntime::PauseAcquisition()
 {
@@ -134,7 +115,7 @@ void StationRuntime::PauseAcquisition()
 void StationRuntime::ResumeAcquisition()
 {
     LoadPointModel();
-    RestartLink();
+    m_link.RestartLink();
     if (m_timers->interval(kTimer2) > 0)
         m_timers->start(kTimer2);
     m_timers->start(kTimer4);
@@ -143,39 +124,66 @@ void StationRuntime::ResumeAcquisition()
 
 // --------------------------------------------------------------- status --
 
-QString StationRuntime::panelText(int panel) const
-{
-    return m_status.panelText(panel);
-}
-
-void StationRuntime::setPanelText(int panel, const QString &text)
-{
-    m_status.setPanelText(panel, text);
-}
-
-void StationRuntime::InsertMessage(const QString &line)
-{
-    m_status.InsertMessage(line);
-}
-
-void StationRuntime::ClearMessages()
-{
-    m_status.ClearMessages();
-}
-
-void StationRuntime::showClock()
-{
-    setPanelText(5, clockText());
-}
-
 QString StationRuntime::clockText() const
 {
     return StationStatus::ClockText(m_clock->now());
 }
 
-QString StationRuntime::datedLine(const QString &text) const
+// ---------------------------------------------------------- part events --
+
+void StationRuntime::echo(const QString &line)
 {
-    return StationStatus::DatedLine(m_clock->now(), text);
+    emit monitorLine(line);
+}
+
+void StationRuntime::refreshUnit(int unit)
+{
+    emit unitRefreshed(0, unit);
+}
+
+void StationRuntime::unitSilent(int unit, const QDateTime &since)
+{
+    emit unitWentSilent(unit, since);
+}
+
+void StationRuntime::frameReceived(const QString &text, int length, quint8 checksum)
+{
+    emit monitorFrame(text, length, checksum);
+}
+
+void StationRuntime::badFramesCounted(quint32 count)
+{
+    emit badFramesChanged(count);
+}
+
+void StationRuntime::timeoutsCounted(quint32 count)
+{
+    emit timeoutsChanged(count);
+}
+
+void StationRuntime::rejectionsCounted(quint32 count)
+{
+    emit rejectedChanged(count);
+}
+
+void StationRuntime::controlEnded(bool ok)
+{
+    if (ok)
+        emit controlSucceeded();
+    else
+        emit controlFailed();
+}
+
+// Called later from the event loop, and not at all once the runtime is gone.
+void StationRuntime::programReadFailed()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hooks.programReadError)
+                hooks.programReadError();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace scada

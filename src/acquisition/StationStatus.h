@@ -55,6 +55,8 @@ public:
     static QString DatedLine(const QDateTime &when, const QString &text);
     // A date and time in the clock format of status panel 5.
     static QString ClockText(const QDateTime &when);
+    // Status panel 5 shows this date and time.
+    void showClock(const QDateTime &now) { setPanelText(5, ClockText(now)); }
 
     // What a message-list line tells: an event to on, an event to off, or
     // anything else (communication errors, failures), and its text colour.

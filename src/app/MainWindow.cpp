@@ -438,7 +438,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 void TMainForm::addMessageLine(const QString &line)
 {
     // The runtime's list keeps the 1000-line rule; the widget mirrors it.
-    m_plant->runtime->InsertMessage(line);
+    m_plant->runtime->status().InsertMessage(line);
 }
 
 void TMainForm::showMessageLine(const QString &line)
@@ -635,7 +635,7 @@ void TMainForm::shutdown()
     m_closing = true;
     try {
         if (m_plant->runtime)
-            m_plant->runtime->ShutdownLink();
+            m_plant->runtime->link().ShutdownLink();
     } catch (...) {
     }
     if (m_picture)

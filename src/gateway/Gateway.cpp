@@ -31,7 +31,7 @@ Gateway::~Gateway()
 
 void Gateway::message(const QString &text)
 {
-    m_rt.InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
+    m_rt.status().InsertMessage(StationStatus::DatedLine(m_clock.now(), text));
 }
 
 void Gateway::Start()

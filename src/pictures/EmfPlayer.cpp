@@ -1,4 +1,4 @@
-// Over 600 lines: every metafile record the player accepts is checked and played here, in one place.
+// Over 700 lines: every metafile record the player accepts is checked and played here, from one table of record types.
 #include "pictures/EmfPlayer.h"
 
 #include <QElapsedTimer>
@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -82,6 +83,7 @@ enum : quint32 {
 };
 
 constexpr quint32 kHeaderMin = 88;
+constexpr quint32 kMaxRecordType = 122;
 constexpr int kMaxSaveDepth = 64;
 constexpr double kPi = 3.14159265358979323846;
 constexpr qint64 kMaxNaturalSide = 100000;
@@ -106,82 +108,19 @@ struct Rec {
     }
 };
 
-// The fixed size every record of a type needs.
-quint32 minimumSize(quint32 type)
-{
-    switch (type) {
-    case EMR_POLYBEZIER:
-    case EMR_POLYGON:
-    case EMR_POLYLINE:
-    case EMR_POLYBEZIERTO:
-    case EMR_POLYLINETO:
-    case EMR_POLYBEZIER16:
-    case EMR_POLYGON16:
-    case EMR_POLYLINE16:
-    case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINETO16:
-        return 28;
-    case EMR_POLYPOLYLINE:
-    case EMR_POLYPOLYGON:
-    case EMR_POLYPOLYLINE16:
-    case EMR_POLYPOLYGON16:
-        return 32;
-    case EMR_SETWINDOWEXTEX:
-    case EMR_SETWINDOWORGEX:
-    case EMR_SETVIEWPORTEXTEX:
-    case EMR_SETVIEWPORTORGEX:
-    case EMR_MOVETOEX:
-    case EMR_LINETO:
-        return 16;
-    case EMR_SETMAPMODE:
-    case EMR_SETBKMODE:
-    case EMR_SETPOLYFILLMODE:
-    case EMR_SETTEXTALIGN:
-    case EMR_SETTEXTCOLOR:
-    case EMR_SETBKCOLOR:
-    case EMR_RESTOREDC:
-    case EMR_SELECTOBJECT:
-    case EMR_DELETEOBJECT:
-    case EMR_SELECTCLIPPATH:
-        return 12;
-    case EMR_INTERSECTCLIPRECT:
-    case EMR_ELLIPSE:
-    case EMR_RECTANGLE:
-    case EMR_CREATEBRUSHINDIRECT:
-        return 24;
-    case EMR_SETWORLDTRANSFORM:
-        return 32;
-    case EMR_MODIFYWORLDTRANSFORM:
-        return 36;
-    case EMR_CREATEPEN:
-        return 28;
-    case EMR_ROUNDRECT:
-        return 32;
-    case EMR_ARC:
-    case EMR_CHORD:
-    case EMR_PIE:
-    case EMR_ARCTO:
-        return 40;
-    case EMR_EXTSELECTCLIPRGN:
-        return 16;
-    case EMR_BITBLT:
-        return 100;
-    case EMR_STRETCHBLT:
-        return 108;
-    case EMR_SETDIBITSTODEVICE:
-        return 76;
-    case EMR_STRETCHDIBITS:
-        return 80;
-    case EMR_EXTCREATEFONTINDIRECTW:
-        return 12 + 92;
-    case EMR_EXTTEXTOUTW:
-        return 76;
-    case EMR_EXTCREATEPEN:
-        return 52;
-    default:
-        return 8;
-    }
-}
+class Player;
+
+// One record type the player knows, in one row of kRecordKinds: the fixed
+// size every record of the type needs, the check of its variable part
+// against its size (none: the fixed part is all), and how it is played
+// (none: checked and skipped). Types without a row are skipped.
+struct RecordKind {
+    quint32 type;
+    quint32 minSize;
+    bool (*check)(const Rec &r, const Limits &limits, qint64 *pixels, QString *why);
+    void (Player::*play)(const Rec &r);
+};
+const RecordKind *kindOf(quint32 type);
 
 bool isPoly16(quint32 t)
 {
@@ -369,80 +308,75 @@ bool bitmapFields(const Rec &r, quint32 f[5])
     }
 }
 
-// Checks the variable part of a record against its size.
+// The checks of the variable parts.
+bool checkPoly(const Rec &r, const Limits &, qint64 *, QString *why)
+{
+    const quint64 each = isPoly16(r.type) ? 4 : 8;
+    if (!r.has(28, quint64(r.u32(24)) * each))
+        return fail(why, QStringLiteral("points outside their record"));
+    return true;
+}
+
+bool checkPolyPoly(const Rec &r, const Limits &, qint64 *, QString *why)
+{
+    const quint64 each = isPoly16(r.type) ? 4 : 8;
+    const quint64 polys = r.u32(24), count = r.u32(28);
+    if (!r.has(32, polys * 4 + count * each))
+        return fail(why, QStringLiteral("points outside their record"));
+    quint64 sum = 0;
+    for (quint64 i = 0; i < polys; ++i)
+        sum += r.u32(quint32(32 + 4 * i));
+    if (sum != count)
+        return fail(why, QStringLiteral("point counts do not add up"));
+    return true;
+}
+
+bool checkText(const Rec &r, const Limits &, qint64 *, QString *why)
+{
+    const quint64 n = r.u32(44), off = r.u32(48), offDx = r.u32(72);
+    if (n > 0 && (off < 8 || !r.has(off, n * 2)))
+        return fail(why, QStringLiteral("text outside its record"));
+    if (n > 0 && offDx != 0 && !r.has(offDx, n * 4))
+        return fail(why, QStringLiteral("spacing outside its record"));
+    return true;
+}
+
+bool checkExtPen(const Rec &r, const Limits &limits, qint64 *, QString *why)
+{
+    if (!r.has(52, quint64(r.u32(48)) * 4))
+        return fail(why, QStringLiteral("pen style outside its record"));
+    const quint32 cbBmi = r.u32(16), cbBits = r.u32(24);
+    if (cbBmi || cbBits) {
+        Dib d;
+        if (!checkDib(r, r.u32(12), cbBmi, r.u32(20), cbBits, 0, limits, &d, why))
+            return false;
+    }
+    return true;
+}
+
+bool checkBitmap(const Rec &r, const Limits &limits, qint64 *pixels, QString *why)
+{
+    quint32 f[5];
+    bitmapFields(r, f);
+    if (f[1] == 0 && (r.type == EMR_BITBLT || r.type == EMR_STRETCHBLT))
+        return true; // a pattern operation without a source
+    Dib d;
+    if (!checkDib(r, f[0], f[1], f[2], f[3], f[4], limits, &d, why))
+        return false;
+    *pixels += qint64(d.width) * std::abs(qint64(d.height));
+    if (*pixels > limits.maxDecodedPixels)
+        return fail(why, QStringLiteral("too many bitmap pixels"));
+    return true;
+}
+
+// Checks a record against the fixed size of its type and its variable part
+// against its size.
 bool checkRecord(const Rec &r, const Limits &limits, qint64 *pixels, QString *why)
 {
-    if (r.size < minimumSize(r.type))
+    const RecordKind *kind = kindOf(r.type);
+    if (r.size < (kind ? kind->minSize : 8))
         return fail(why, QStringLiteral("record %1 too short").arg(r.type));
-    switch (r.type) {
-    case EMR_POLYBEZIER:
-    case EMR_POLYGON:
-    case EMR_POLYLINE:
-    case EMR_POLYBEZIERTO:
-    case EMR_POLYLINETO:
-    case EMR_POLYBEZIER16:
-    case EMR_POLYGON16:
-    case EMR_POLYLINE16:
-    case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINETO16: {
-        const quint64 each = isPoly16(r.type) ? 4 : 8;
-        if (!r.has(28, quint64(r.u32(24)) * each))
-            return fail(why, QStringLiteral("points outside their record"));
-        return true;
-    }
-    case EMR_POLYPOLYLINE:
-    case EMR_POLYPOLYGON:
-    case EMR_POLYPOLYLINE16:
-    case EMR_POLYPOLYGON16: {
-        const quint64 each = isPoly16(r.type) ? 4 : 8;
-        const quint64 polys = r.u32(24), count = r.u32(28);
-        if (!r.has(32, polys * 4 + count * each))
-            return fail(why, QStringLiteral("points outside their record"));
-        quint64 sum = 0;
-        for (quint64 i = 0; i < polys; ++i)
-            sum += r.u32(quint32(32 + 4 * i));
-        if (sum != count)
-            return fail(why, QStringLiteral("point counts do not add up"));
-        return true;
-    }
-    case EMR_EXTTEXTOUTW: {
-        const quint64 n = r.u32(44), off = r.u32(48), offDx = r.u32(72);
-        if (n > 0 && (off < 8 || !r.has(off, n * 2)))
-            return fail(why, QStringLiteral("text outside its record"));
-        if (n > 0 && offDx != 0 && !r.has(offDx, n * 4))
-            return fail(why, QStringLiteral("spacing outside its record"));
-        return true;
-    }
-    case EMR_EXTCREATEPEN: {
-        if (!r.has(52, quint64(r.u32(48)) * 4))
-            return fail(why, QStringLiteral("pen style outside its record"));
-        const quint32 cbBmi = r.u32(16), cbBits = r.u32(24);
-        if (cbBmi || cbBits) {
-            Dib d;
-            if (!checkDib(r, r.u32(12), cbBmi, r.u32(20), cbBits, 0, limits, &d, why))
-                return false;
-        }
-        return true;
-    }
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT:
-    case EMR_SETDIBITSTODEVICE:
-    case EMR_STRETCHDIBITS: {
-        quint32 f[5];
-        bitmapFields(r, f);
-        if (f[1] == 0 && (r.type == EMR_BITBLT || r.type == EMR_STRETCHBLT))
-            return true; // a pattern operation without a source
-        Dib d;
-        if (!checkDib(r, f[0], f[1], f[2], f[3], f[4], limits, &d, why))
-            return false;
-        *pixels += qint64(d.width) * std::abs(qint64(d.height));
-        if (*pixels > limits.maxDecodedPixels)
-            return fail(why, QStringLiteral("too many bitmap pixels"));
-        return true;
-    }
-    default:
-        return true;
-    }
+    return !kind || !kind->check || kind->check(r, limits, pixels, why);
 }
 
 bool checkAll(const QByteArray &emf, Header *header, QString *why, const Limits &limits, std::vector<Rec> *records)
@@ -471,7 +405,7 @@ bool checkAll(const QByteArray &emf, Header *header, QString *why, const Limits 
         Rec r{p + at, qFromLittleEndian<quint32>(p + at), qFromLittleEndian<quint32>(p + at + 4)};
         if (r.size < 8 || r.size % 4 != 0 || qint64(r.size) > n - at)
             return fail(why, QStringLiteral("record size at %1").arg(at));
-        if (r.type == 0 || r.type > 122)
+        if (r.type == 0 || r.type > kMaxRecordType)
             return fail(why, QStringLiteral("record type at %1").arg(at));
         if (at > 0 && r.type == EMR_HEADER)
             return fail(why, QStringLiteral("second header"));
@@ -542,12 +476,16 @@ public:
         for (const Rec &r : records) {
             if (!spend(1))
                 return false;
-            record(r);
+            if (const RecordKind *kind = kindOf(r.type); kind && kind->play)
+                (this->*kind->play)(r);
             if (m_over)
                 return false;
         }
         return true;
     }
+
+    // Every record type the player knows, one row each.
+    static const RecordKind kRecordKinds[];
 
 private:
     bool spend(double work)
@@ -787,8 +725,9 @@ private:
         shape(path, r.type != EMR_ARC, true);
     }
 
-    void selectObject(quint32 index)
+    void selectObject(const Rec &r)
     {
+        const quint32 index = r.u32(8);
         if (index & 0x80000000u) {
             switch (index & 0x7FFFFFFFu) {
             case 0:
@@ -1025,222 +964,201 @@ private:
         m_p.restore();
     }
 
-    void record(const Rec &r)
+    void setWindowExt(const Rec &r)
+    {
+        if (r.i32(8) != 0 && r.i32(12) != 0)
+            m_state.winExt = QSizeF(r.i32(8), r.i32(12));
+    }
+
+    void setWindowOrg(const Rec &r) { m_state.winOrg = pt(r, 8); }
+
+    void setViewportExt(const Rec &r)
+    {
+        if (r.i32(8) != 0 && r.i32(12) != 0)
+            m_state.vpExt = QSizeF(r.i32(8), r.i32(12));
+    }
+
+    void setViewportOrg(const Rec &r) { m_state.vpOrg = pt(r, 8); }
+
+    void setMapMode(const Rec &r)
+    {
+        if (r.u32(8) >= 1 && r.u32(8) <= 8)
+            m_state.mapMode = int(r.u32(8));
+    }
+
+    void setPolyFillMode(const Rec &r) { m_state.fillRule = r.u32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill; }
+    void setTextAlign(const Rec &r) { m_state.textAlign = r.u32(8); }
+    void setTextColor(const Rec &r) { m_state.textColor = colorRef(r.u32(8)); }
+
+    void moveTo(const Rec &r)
+    {
+        m_state.cur = pt(r, 8);
+        if (m_inPath) {
+            const QTransform m = matrix();
+            if (finite(m))
+                m_path.moveTo(m.map(m_state.cur));
+        }
+    }
+
+    void lineToPoint(const Rec &r)
+    {
+        QPainterPath path;
+        path.moveTo(m_state.cur);
+        m_state.cur = pt(r, 8);
+        path.lineTo(m_state.cur);
+        lineTo(path);
+    }
+
+    void intersectClipRect(const Rec &r)
+    {
+        const QTransform m = matrix();
+        if (!finite(m))
+            return;
+        m_p.setTransform(m);
+        m_p.setClipRect(box(r, 8), m_p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        m_p.setTransform(QTransform());
+    }
+
+    void selectClipRegion(const Rec &r)
+    {
+        if (r.u32(8) == 0 && r.u32(12) == 5) // an empty region copied: no clipping
+            m_p.setClipping(false);
+    }
+
+    void saveDc(const Rec &)
+    {
+        if (m_saved.size() < kMaxSaveDepth) {
+            m_saved.push_back(m_state);
+            m_p.save();
+        }
+    }
+
+    void restoreDc(const Rec &r)
+    {
+        const qint32 rel = r.i32(8);
+        qint64 levels = rel < 0 ? -qint64(rel) : qint64(m_saved.size()) - rel + 1;
+        if (levels <= 0 || levels > qint64(m_saved.size()))
+            return;
+        while (levels-- > 0) {
+            m_state = m_saved.back();
+            m_saved.pop_back();
+            m_p.restore();
+        }
+    }
+
+    void worldTransform(const Rec &r)
     {
         DcState &s = m_state;
-        switch (r.type) {
-        case EMR_POLYBEZIER:
-        case EMR_POLYGON:
-        case EMR_POLYLINE:
-        case EMR_POLYBEZIERTO:
-        case EMR_POLYLINETO:
-        case EMR_POLYBEZIER16:
-        case EMR_POLYGON16:
-        case EMR_POLYLINE16:
-        case EMR_POLYBEZIERTO16:
-        case EMR_POLYLINETO16:
-            poly(r);
-            break;
-        case EMR_POLYPOLYLINE:
-        case EMR_POLYPOLYGON:
-        case EMR_POLYPOLYLINE16:
-        case EMR_POLYPOLYGON16:
-            polyPoly(r);
-            break;
-        case EMR_SETWINDOWEXTEX:
-            if (r.i32(8) != 0 && r.i32(12) != 0)
-                s.winExt = QSizeF(r.i32(8), r.i32(12));
-            break;
-        case EMR_SETWINDOWORGEX:
-            s.winOrg = pt(r, 8);
-            break;
-        case EMR_SETVIEWPORTEXTEX:
-            if (r.i32(8) != 0 && r.i32(12) != 0)
-                s.vpExt = QSizeF(r.i32(8), r.i32(12));
-            break;
-        case EMR_SETVIEWPORTORGEX:
-            s.vpOrg = pt(r, 8);
-            break;
-        case EMR_SETMAPMODE:
-            if (r.u32(8) >= 1 && r.u32(8) <= 8)
-                s.mapMode = int(r.u32(8));
-            break;
-        case EMR_SETPOLYFILLMODE:
-            s.fillRule = r.u32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
-            break;
-        case EMR_SETTEXTALIGN:
-            s.textAlign = r.u32(8);
-            break;
-        case EMR_SETTEXTCOLOR:
-            s.textColor = colorRef(r.u32(8));
-            break;
-        case EMR_MOVETOEX:
-            s.cur = pt(r, 8);
-            if (m_inPath) {
-                const QTransform m = matrix();
-                if (finite(m))
-                    m_path.moveTo(m.map(s.cur));
-            }
-            break;
-        case EMR_LINETO: {
-            QPainterPath path;
-            path.moveTo(s.cur);
-            s.cur = pt(r, 8);
-            path.lineTo(s.cur);
-            lineTo(path);
-            break;
+        const QTransform t(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
+        if (r.type == EMR_SETWORLDTRANSFORM) {
+            if (finite(t))
+                s.world = t;
+            return;
         }
-        case EMR_INTERSECTCLIPRECT: {
-            const QTransform m = matrix();
-            if (!finite(m))
-                break;
-            m_p.setTransform(m);
-            m_p.setClipRect(box(r, 8), m_p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        const quint32 mode = r.u32(32);
+        QTransform next = s.world;
+        if (mode == 1)
+            next = QTransform();
+        else if (mode == 2)
+            next = t * s.world;
+        else if (mode == 3)
+            next = s.world * t;
+        else if (mode == 4)
+            next = t;
+        if (finite(next))
+            s.world = next;
+    }
+
+    void createPen(const Rec &r)
+    {
+        if (Object *o = slot(r.u32(8))) {
+            *o = Object();
+            o->kind = Object::Pen;
+            o->pen = makePen(r.u32(12), r.i32(16), r.u32(24));
+        }
+    }
+
+    void extCreatePen(const Rec &r)
+    {
+        if (Object *o = slot(r.u32(8))) {
+            *o = Object();
+            o->kind = Object::Pen;
+            o->pen = makePen(r.u32(28), r.u32(32), r.u32(40));
+        }
+    }
+
+    void createBrush(const Rec &r)
+    {
+        if (Object *o = slot(r.u32(8))) {
+            *o = Object();
+            o->kind = Object::Brush;
+            o->brush = makeBrush(r.u32(12), r.u32(16), r.u32(20));
+        }
+    }
+
+    void deleteObject(const Rec &r)
+    {
+        if (Object *o = slot(r.u32(8)))
+            *o = Object();
+    }
+
+    void rectangle(const Rec &r)
+    {
+        QPainterPath path;
+        path.addRect(box(r, 8));
+        shape(path, true, true);
+    }
+
+    void ellipse(const Rec &r)
+    {
+        QPainterPath path;
+        path.addEllipse(box(r, 8));
+        shape(path, true, true);
+    }
+
+    void roundRect(const Rec &r)
+    {
+        QPainterPath path;
+        path.addRoundedRect(box(r, 8), std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
+        shape(path, true, true);
+    }
+
+    void beginPath(const Rec &)
+    {
+        m_inPath = true;
+        m_path = QPainterPath();
+    }
+
+    void endPath(const Rec &) { m_inPath = false; }
+
+    void abortPath(const Rec &)
+    {
+        m_inPath = false;
+        m_path = QPainterPath();
+    }
+
+    void closeFigure(const Rec &)
+    {
+        if (m_inPath)
+            m_path.closeSubpath();
+    }
+
+    // Fill, stroke or both of the path of a closed bracket.
+    void paintPath(const Rec &r)
+    {
+        if (m_inPath)
+            return;
+        const QTransform m = matrix();
+        render(m_path, r.type != EMR_STROKEPATH, r.type != EMR_FILLPATH, finite(m) ? scaleOf(m) : 1);
+        m_path = QPainterPath();
+    }
+
+    void selectClipPath(const Rec &)
+    {
+        if (!m_inPath && !m_path.isEmpty()) {
             m_p.setTransform(QTransform());
-            break;
-        }
-        case EMR_EXTSELECTCLIPRGN:
-            if (r.u32(8) == 0 && r.u32(12) == 5) // an empty region copied: no clipping
-                m_p.setClipping(false);
-            break;
-        case EMR_SAVEDC:
-            if (m_saved.size() < kMaxSaveDepth) {
-                m_saved.push_back(s);
-                m_p.save();
-            }
-            break;
-        case EMR_RESTOREDC: {
-            const qint32 rel = r.i32(8);
-            qint64 levels = rel < 0 ? -qint64(rel) : qint64(m_saved.size()) - rel + 1;
-            if (levels <= 0 || levels > qint64(m_saved.size()))
-                break;
-            while (levels-- > 0) {
-                s = m_saved.back();
-                m_saved.pop_back();
-                m_p.restore();
-            }
-            break;
-        }
-        case EMR_SETWORLDTRANSFORM:
-        case EMR_MODIFYWORLDTRANSFORM: {
-            const QTransform t(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
-            if (r.type == EMR_SETWORLDTRANSFORM) {
-                if (finite(t))
-                    s.world = t;
-                break;
-            }
-            const quint32 mode = r.u32(32);
-            QTransform next = s.world;
-            if (mode == 1)
-                next = QTransform();
-            else if (mode == 2)
-                next = t * s.world;
-            else if (mode == 3)
-                next = s.world * t;
-            else if (mode == 4)
-                next = t;
-            if (finite(next))
-                s.world = next;
-            break;
-        }
-        case EMR_SELECTOBJECT:
-            selectObject(r.u32(8));
-            break;
-        case EMR_CREATEPEN:
-            if (Object *o = slot(r.u32(8))) {
-                *o = Object();
-                o->kind = Object::Pen;
-                o->pen = makePen(r.u32(12), r.i32(16), r.u32(24));
-            }
-            break;
-        case EMR_EXTCREATEPEN:
-            if (Object *o = slot(r.u32(8))) {
-                *o = Object();
-                o->kind = Object::Pen;
-                o->pen = makePen(r.u32(28), r.u32(32), r.u32(40));
-            }
-            break;
-        case EMR_CREATEBRUSHINDIRECT:
-            if (Object *o = slot(r.u32(8))) {
-                *o = Object();
-                o->kind = Object::Brush;
-                o->brush = makeBrush(r.u32(12), r.u32(16), r.u32(20));
-            }
-            break;
-        case EMR_DELETEOBJECT:
-            if (Object *o = slot(r.u32(8)))
-                *o = Object();
-            break;
-        case EMR_EXTCREATEFONTINDIRECTW:
-            font(r);
-            break;
-        case EMR_RECTANGLE: {
-            QPainterPath path;
-            path.addRect(box(r, 8));
-            shape(path, true, true);
-            break;
-        }
-        case EMR_ELLIPSE: {
-            QPainterPath path;
-            path.addEllipse(box(r, 8));
-            shape(path, true, true);
-            break;
-        }
-        case EMR_ROUNDRECT: {
-            QPainterPath path;
-            path.addRoundedRect(box(r, 8), std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
-            shape(path, true, true);
-            break;
-        }
-        case EMR_ARC:
-        case EMR_CHORD:
-        case EMR_PIE:
-        case EMR_ARCTO:
-            arc(r);
-            break;
-        case EMR_BEGINPATH:
-            m_inPath = true;
+            m_p.setClipPath(m_path, m_p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
             m_path = QPainterPath();
-            break;
-        case EMR_ENDPATH:
-            m_inPath = false;
-            break;
-        case EMR_ABORTPATH:
-            m_inPath = false;
-            m_path = QPainterPath();
-            break;
-        case EMR_CLOSEFIGURE:
-            if (m_inPath)
-                m_path.closeSubpath();
-            break;
-        case EMR_FILLPATH:
-        case EMR_STROKEPATH:
-        case EMR_STROKEANDFILLPATH: {
-            if (m_inPath)
-                break;
-            const QTransform m = matrix();
-            render(m_path, r.type != EMR_STROKEPATH, r.type != EMR_FILLPATH, finite(m) ? scaleOf(m) : 1);
-            m_path = QPainterPath();
-            break;
-        }
-        case EMR_SELECTCLIPPATH:
-            if (!m_inPath && !m_path.isEmpty()) {
-                m_p.setTransform(QTransform());
-                m_p.setClipPath(m_path, m_p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-                m_path = QPainterPath();
-            }
-            break;
-        case EMR_BITBLT:
-        case EMR_STRETCHBLT:
-        case EMR_SETDIBITSTODEVICE:
-        case EMR_STRETCHDIBITS:
-            bitmap(r);
-            break;
-        case EMR_EXTTEXTOUTW:
-            text(r);
-            break;
-        default:
-            break;
         }
     }
 
@@ -1258,6 +1176,80 @@ private:
     bool m_over = false;
     QElapsedTimer m_timer;
 };
+
+// clang-format off
+const RecordKind Player::kRecordKinds[] = {
+    {EMR_POLYBEZIER,             28,      checkPoly,     &Player::poly},
+    {EMR_POLYGON,                28,      checkPoly,     &Player::poly},
+    {EMR_POLYLINE,               28,      checkPoly,     &Player::poly},
+    {EMR_POLYBEZIERTO,           28,      checkPoly,     &Player::poly},
+    {EMR_POLYLINETO,             28,      checkPoly,     &Player::poly},
+    {EMR_POLYBEZIER16,           28,      checkPoly,     &Player::poly},
+    {EMR_POLYGON16,              28,      checkPoly,     &Player::poly},
+    {EMR_POLYLINE16,             28,      checkPoly,     &Player::poly},
+    {EMR_POLYBEZIERTO16,         28,      checkPoly,     &Player::poly},
+    {EMR_POLYLINETO16,           28,      checkPoly,     &Player::poly},
+    {EMR_POLYPOLYLINE,           32,      checkPolyPoly, &Player::polyPoly},
+    {EMR_POLYPOLYGON,            32,      checkPolyPoly, &Player::polyPoly},
+    {EMR_POLYPOLYLINE16,         32,      checkPolyPoly, &Player::polyPoly},
+    {EMR_POLYPOLYGON16,          32,      checkPolyPoly, &Player::polyPoly},
+    {EMR_SETWINDOWEXTEX,         16,      nullptr,       &Player::setWindowExt},
+    {EMR_SETWINDOWORGEX,         16,      nullptr,       &Player::setWindowOrg},
+    {EMR_SETVIEWPORTEXTEX,       16,      nullptr,       &Player::setViewportExt},
+    {EMR_SETVIEWPORTORGEX,       16,      nullptr,       &Player::setViewportOrg},
+    {EMR_MOVETOEX,               16,      nullptr,       &Player::moveTo},
+    {EMR_LINETO,                 16,      nullptr,       &Player::lineToPoint},
+    {EMR_SETMAPMODE,             12,      nullptr,       &Player::setMapMode},
+    {EMR_SETBKMODE,              12,      nullptr,       nullptr},
+    {EMR_SETPOLYFILLMODE,        12,      nullptr,       &Player::setPolyFillMode},
+    {EMR_SETTEXTALIGN,           12,      nullptr,       &Player::setTextAlign},
+    {EMR_SETTEXTCOLOR,           12,      nullptr,       &Player::setTextColor},
+    {EMR_SETBKCOLOR,             12,      nullptr,       nullptr},
+    {EMR_SAVEDC,                 8,       nullptr,       &Player::saveDc},
+    {EMR_RESTOREDC,              12,      nullptr,       &Player::restoreDc},
+    {EMR_SELECTOBJECT,           12,      nullptr,       &Player::selectObject},
+    {EMR_DELETEOBJECT,           12,      nullptr,       &Player::deleteObject},
+    {EMR_INTERSECTCLIPRECT,      24,      nullptr,       &Player::intersectClipRect},
+    {EMR_EXTSELECTCLIPRGN,       16,      nullptr,       &Player::selectClipRegion},
+    {EMR_SELECTCLIPPATH,         12,      nullptr,       &Player::selectClipPath},
+    {EMR_ELLIPSE,                24,      nullptr,       &Player::ellipse},
+    {EMR_RECTANGLE,              24,      nullptr,       &Player::rectangle},
+    {EMR_ROUNDRECT,              32,      nullptr,       &Player::roundRect},
+    {EMR_ARC,                    40,      nullptr,       &Player::arc},
+    {EMR_CHORD,                  40,      nullptr,       &Player::arc},
+    {EMR_PIE,                    40,      nullptr,       &Player::arc},
+    {EMR_ARCTO,                  40,      nullptr,       &Player::arc},
+    {EMR_SETWORLDTRANSFORM,      32,      nullptr,       &Player::worldTransform},
+    {EMR_MODIFYWORLDTRANSFORM,   36,      nullptr,       &Player::worldTransform},
+    {EMR_CREATEPEN,              28,      nullptr,       &Player::createPen},
+    {EMR_EXTCREATEPEN,           52,      checkExtPen,   &Player::extCreatePen},
+    {EMR_CREATEBRUSHINDIRECT,    24,      nullptr,       &Player::createBrush},
+    {EMR_EXTCREATEFONTINDIRECTW, 12 + 92, nullptr,       &Player::font},
+    {EMR_EXTTEXTOUTW,            76,      checkText,     &Player::text},
+    {EMR_BEGINPATH,              8,       nullptr,       &Player::beginPath},
+    {EMR_ENDPATH,                8,       nullptr,       &Player::endPath},
+    {EMR_ABORTPATH,              8,       nullptr,       &Player::abortPath},
+    {EMR_CLOSEFIGURE,            8,       nullptr,       &Player::closeFigure},
+    {EMR_FILLPATH,               8,       nullptr,       &Player::paintPath},
+    {EMR_STROKEPATH,             8,       nullptr,       &Player::paintPath},
+    {EMR_STROKEANDFILLPATH,      8,       nullptr,       &Player::paintPath},
+    {EMR_BITBLT,                 100,     checkBitmap,   &Player::bitmap},
+    {EMR_STRETCHBLT,             108,     checkBitmap,   &Player::bitmap},
+    {EMR_SETDIBITSTODEVICE,      76,      checkBitmap,   &Player::bitmap},
+    {EMR_STRETCHDIBITS,          80,      checkBitmap,   &Player::bitmap},
+};
+// clang-format on
+
+const RecordKind *kindOf(quint32 type)
+{
+    static const auto byType = [] {
+        std::array<const RecordKind *, kMaxRecordType + 1> index{};
+        for (const RecordKind &kind : Player::kRecordKinds)
+            index[kind.type] = &kind;
+        return index;
+    }();
+    return type < byType.size() ? byType[type] : nullptr;
+}
 
 } // namespace
 

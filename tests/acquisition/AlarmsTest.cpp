@@ -63,7 +63,7 @@ protected:
         f[2] = 0x09;
         f[5] = b5;
         SealFrame(f);
-        rt->HandleDataReply(f.data(), kFrameSize);
+        rt->poll().HandleDataReply(f.data(), kFrameSize);
         sched.advance(1000);
     }
     // "point state repeats [ack user]" per shown row, newest first.

@@ -70,7 +70,7 @@ TEST(CommErrorLog, LineOutageIsOneRowPerPolledUnit)
     const QDateTime began = station.sched.now();
     port.failOpen = true;
     port.raise(BytePort::LineEvent::DcbError);
-    ASSERT_TRUE(rt.lineDown());
+    ASSERT_TRUE(rt.link().lineDown());
     station.sched.advance(600000);
     const QList<QVariantMap> rows = station.db->rows("CommErrorTable");
     ASSERT_EQ(rows.size(), 2) << "Spare has no mark and is not polled";
@@ -81,5 +81,5 @@ TEST(CommErrorLog, LineOutageIsOneRowPerPolledUnit)
         EXPECT_EQ(r.value("Time").toTime().toString("hh:mm:ss"), began.time().toString("hh:mm:ss"));
     }
     EXPECT_EQ(rt.model().stations[0].units[0].fault, "line lost");
-    EXPECT_EQ(rt.messages().filter("cannot be opened").size(), 1) << "the message list line as before";
+    EXPECT_EQ(rt.status().messages().filter("cannot be opened").size(), 1) << "the message list line as before";
 }

@@ -116,7 +116,7 @@ TEST_F(Blocks, WholeProgramReadStopsAtTheEndRecord)
     EXPECT_EQ(port.writes[0], toBytes(BuildProgramAccessFrame(3, true)));
 
     port.feed(test::Ack(3));
-    EXPECT_EQ(rt->panelText(1), "read ok!");
+    EXPECT_EQ(rt->status().panelText(1), "read ok!");
     port.feed(toBytes(rec(7, {{9, 4}, {10, 0x00}, {11, 0x50}}, 0)));
     port.feed(toBytes(rec(16, {{8, 2}}, 1)));
     port.feed(toBytes(rec(0xFF, {}, 2)));
@@ -216,7 +216,7 @@ TEST_F(Blocks, SingleBlockReadUpdatesSavesAndShows)
     port.feed(toBytes(rec(15, {{9, 0x00}, {10, 0x12}, {11, 0x34}}, 3)));
     EXPECT_EQ(blocks()[2].type, 15);
     EXPECT_EQ(blocks()[2].parameter, 1234);
-    EXPECT_EQ(rt->panelText(1), " read !");
+    EXPECT_EQ(rt->status().panelText(1), " read !");
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], std::make_tuple(EncodeReference(0, 0, 2), 1234.0, QString()));

@@ -163,7 +163,8 @@ TEST_F(Batch, EveryLineReachesItsUnitInTurn)
     for (int step = 0; step < 400 && batch->running(); ++step) {
         sched.advance(100);
         const QList<QByteArray> sw = switchWrites();
-        if (!sw.isEmpty() && rt->switchPending() && uint8_t(sw.last()[1]) != 6 && rt->lastSent()[2] == 0x13)
+        if (!sw.isEmpty() && rt->poll().switchPending() && uint8_t(sw.last()[1]) != 6 &&
+            rt->link().lastSent()[2] == 0x13)
             port.feed(test::Ack(uint8_t(sw.last()[1])));
     }
     ASSERT_FALSE(batch->running());
@@ -177,10 +178,10 @@ TEST_F(Batch, EveryLineReachesItsUnitInTurn)
     EXPECT_EQ(uint8_t(sw.last()[4]), 0x04);
     EXPECT_EQ(done, (QList<std::pair<int, bool>>{{5, true}, {6, false}, {7, true}}));
     // The message list, newest first, has one line per unit.
-    ASSERT_GE(rt->messages().size(), 3);
-    EXPECT_TRUE(rt->messages()[0].endsWith("U2  Batch control ok"));
-    EXPECT_TRUE(rt->messages()[1].endsWith("U1  Batch control failed"));
-    EXPECT_TRUE(rt->messages()[2].endsWith("U0  Batch control ok"));
+    ASSERT_GE(rt->status().messages().size(), 3);
+    EXPECT_TRUE(rt->status().messages()[0].endsWith("U2  Batch control ok"));
+    EXPECT_TRUE(rt->status().messages()[1].endsWith("U1  Batch control failed"));
+    EXPECT_TRUE(rt->status().messages()[2].endsWith("U0  Batch control ok"));
     EXPECT_TRUE(prompt.saw("Control Faild!"));
 }
 
@@ -201,5 +202,5 @@ TEST_F(Batch, NothingIsSentForNoEmptyOrDamagedLists)
 
     sched.advance(5000);
     EXPECT_TRUE(switchWrites().isEmpty());
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_FALSE(rt->poll().switchPending());
 }

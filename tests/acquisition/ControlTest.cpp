@@ -134,7 +134,7 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     EXPECT_EQ(asked[0].password, "4826");
     EXPECT_TRUE(asked[0].state);
     EXPECT_EQ(rt->mode(), StationRuntime::ModeSwitchPending);
-    EXPECT_EQ(rt->panelText(1), "Control Send ..");
+    EXPECT_EQ(rt->status().panelText(1), "Control Send ..");
     EXPECT_TRUE(port.writes.isEmpty()) << "queued, not sent";
 
     port.feed(toBytes(test::DataReplyFrame(4))); // the running poll completes
@@ -147,16 +147,16 @@ TEST_F(Control, RockerSwitchIsQueuedBehindThePollAndAcknowledged)
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
 
     port.feed(toBytes(test::AckFrame(3)));
-    EXPECT_EQ(rt->panelText(1), "control ok!");
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_EQ(rt->status().panelText(1), "control ok!");
+    EXPECT_FALSE(rt->poll().switchPending());
     EXPECT_TRUE(sched.isActive("Timer4"));
     EXPECT_FALSE(prompt.saw("Control Faild!"));
     // The operator's command ends with a line in the message list, once.
-    ASSERT_FALSE(rt->messages().isEmpty());
-    EXPECT_TRUE(rt->messages().first().endsWith("  " + unit(0).name + "  P14  control ok!"))
-        << rt->messages().first().toStdString();
+    ASSERT_FALSE(rt->status().messages().isEmpty());
+    EXPECT_TRUE(rt->status().messages().first().endsWith("  " + unit(0).name + "  P14  control ok!"))
+        << rt->status().messages().first().toStdString();
     port.feed(toBytes(test::AckFrame(3)));
-    EXPECT_EQ(rt->messages().filter("control ok!").size(), 1);
+    EXPECT_EQ(rt->status().messages().filter("control ok!").size(), 1);
 }
 
 TEST_F(Control, RefusedCommandsSendNothing)
@@ -176,7 +176,7 @@ TEST_F(Control, RefusedCommandsSendNothing)
     EXPECT_FALSE(ctl->ControlPointClick(0, 1, 9));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_FALSE(rt->poll().switchPending());
     sched.advance(5000);
     for (const QByteArray &w : std::as_const(port.writes))
         EXPECT_NE(uint8_t(w[2]), 0x13);
@@ -186,15 +186,15 @@ TEST_F(Control, PopUpControlSwitchesToTheOppositeState)
 {
     unit(1).yx[9].state = true;
     ASSERT_TRUE(ctl->ControlPointClick(0, 1, 9));
-    EXPECT_EQ(rt->switchFrame()[1], 4);
-    EXPECT_EQ(rt->switchFrame()[3], 0x08);
-    EXPECT_EQ(rt->switchFrame()[4], 0x00);
+    EXPECT_EQ(rt->poll().switchFrame()[1], 4);
+    EXPECT_EQ(rt->poll().switchFrame()[3], 0x08);
+    EXPECT_EQ(rt->poll().switchFrame()[4], 0x00);
 }
 
 TEST_F(Control, UnacknowledgedSwitchIsResentThenReportedAndPollingResumes)
 {
     ASSERT_TRUE(ctl->ControlPointClick(0, 0, 14));
-    const QByteArray sw = toBytes(rt->switchFrame());
+    const QByteArray sw = toBytes(rt->poll().switchFrame());
     int failures = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failures; });
     QStringList panels;
@@ -208,9 +208,9 @@ TEST_F(Control, UnacknowledgedSwitchIsResentThenReportedAndPollingResumes)
     EXPECT_EQ(count(sw), panels.size()) << "one send per counted retry";
     EXPECT_GE(count(sw), 10);
     EXPECT_EQ(panels.last(), QString("Control Send times[%1]").arg(count(sw)));
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_FALSE(rt->poll().switchPending());
     EXPECT_GT(count(toBytes(BuildReadDataFrame(4))), 0) << "polling resumed";
-    EXPECT_EQ(rt->messages().filter("  P14  Control Faild!").size(), 1);
+    EXPECT_EQ(rt->status().messages().filter("  P14  Control Faild!").size(), 1);
 }
 
 TEST_F(Control, SwitchHeldFlagFollowsTheMouse)
@@ -299,14 +299,14 @@ TEST_F(Control, KnobWriteReadsModifiesAndWritesTheRecord)
     // The reply to a repeated read arriving after the write is no answer to it.
     port.feed(toBytes(test::RecordFrame(3, 2, 14)));
     EXPECT_EQ(port.writes.size(), 2);
-    EXPECT_TRUE(rt->messages().isEmpty());
+    EXPECT_TRUE(rt->status().messages().isEmpty());
     EXPECT_EQ(rt->mode(), StationRuntime::ModeParamWrite);
 
     port.feed(toBytes(test::AckFrame(3)));
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
     EXPECT_TRUE(sched.isActive("Timer4"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(rt->messages().value(0), "set data ok");
+    EXPECT_EQ(rt->status().messages().value(0), "set data ok");
     EXPECT_EQ(prompt.lastText(), "set data ok");
 }
 
@@ -324,7 +324,7 @@ TEST_F(Control, KnobWriteRefusedOrCancelled)
     SealFrame(refused);
     port.feed(toBytes(refused));
     QCoreApplication::processEvents();
-    EXPECT_EQ(rt->messages().value(0), "set data error");
+    EXPECT_EQ(rt->status().messages().value(0), "set data error");
     EXPECT_FALSE(prompt.saw("set data ok"));
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
 
@@ -367,11 +367,11 @@ TEST_F(Control, UnansweredParameterReadGivesUpAndStrayRecordsAreNotWritten)
 
     // A record of another block arriving while polling is not written back.
     port.writes.clear();
-    rt->HandleDataReply(test::RecordFrame(3, 3, 7).data(), 26);
+    rt->poll().HandleDataReply(test::RecordFrame(3, 3, 7).data(), 26);
     for (const QByteArray &w : std::as_const(port.writes))
         EXPECT_NE(uint8_t(w[2]), 0x0D);
     // The late record of the confirmed block is.
-    rt->HandleDataReply(test::RecordFrame(3, 0, 7).data(), 26);
+    rt->poll().HandleDataReply(test::RecordFrame(3, 0, 7).data(), 26);
     auto write =
         std::find_if(port.writes.begin(), port.writes.end(), [](const QByteArray &w) { return uint8_t(w[2]) == 0x0D; });
     ASSERT_NE(write, port.writes.end());
@@ -401,13 +401,13 @@ TEST_F(Control, SwitchIgnoredByAUnitThatAnswersItsPollsIsResentThenGivenUp)
 {
     sched.advance(400);
     ASSERT_TRUE(ctl->ControlPointClick(0, 0, 14));
-    const QByteArray sw = toBytes(rt->switchFrame());
+    const QByteArray sw = toBytes(rt->poll().switchFrame());
     int failures = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failures; });
     // Every poll is answered at once; the switch never is.
     int answered = 0;
     for (int step = 0; step < 600 && failures == 0; ++step) {
-        if (!port.writes.isEmpty() && uint8_t(port.writes.last()[2]) == 0x09 && rt->awaitingReply()) {
+        if (!port.writes.isEmpty() && uint8_t(port.writes.last()[2]) == 0x09 && rt->poll().awaitingReply()) {
             port.feed(toBytes(test::DataReplyFrame(uint8_t(port.writes.last()[1]))));
             ++answered;
         }
@@ -416,10 +416,10 @@ TEST_F(Control, SwitchIgnoredByAUnitThatAnswersItsPollsIsResentThenGivenUp)
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(prompt.saw("Control Faild!"));
     EXPECT_EQ(count(sw), 12) << "the send and eleven resends";
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_FALSE(rt->poll().switchPending());
     const int polls = answered;
     for (int step = 0; step < 20; ++step) {
-        if (uint8_t(port.writes.last()[2]) == 0x09 && rt->awaitingReply()) {
+        if (uint8_t(port.writes.last()[2]) == 0x09 && rt->poll().awaitingReply()) {
             port.feed(toBytes(test::DataReplyFrame(uint8_t(port.writes.last()[1]))));
             ++answered;
         }

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(port.writes, QList<QByteArray>{"ATX2DT701\r"});
         port.writes.clear();
         port.feed("\r\nCONNECT 9600\r\n");
-        ASSERT_TRUE(rt->modemConnected());
+        ASSERT_TRUE(rt->link().modemConnected());
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(Link, ConnectedCallRunsItsScheduleToTheHangUpAndDialsTheNextUnit)
         for (int tick = 1; tick <= d + 20 && !dialTick; ++tick) {
             sched.advance(1000);
             for (const QByteArray &w : std::as_const(port.writes)) {
-                if (w == toBytes(rt->pollFrame())) {
+                if (w == toBytes(rt->poll().pollFrame())) {
                     pollTicks << tick;
                     port.feed(test::DataReply(uint8_t(w[1]), 0, 0x01)); // the unit answers every poll
                 } else if (w == "+++") {
@@ -78,7 +78,7 @@ TEST_F(Link, ConnectedCallRunsItsScheduleToTheHangUpAndDialsTheNextUnit)
                 }
             }
             port.writes.clear();
-            if (!disconnectedTick && rt->panelText(0) == "DisConnected!")
+            if (!disconnectedTick && rt->status().panelText(0) == "DisConnected!")
                 disconnectedTick = tick;
             if (!reopenTick && port.openCount > opensBefore)
                 reopenTick = tick;
@@ -106,11 +106,11 @@ TEST_F(Link, AllTimeCallPollsEveryTickAndNeverHangsUp)
     for (int i = 0; i < 100; ++i) {
         sched.advance(1000);
         ASSERT_EQ(port.writes.size(), 1) << "tick " << i + 4;
-        EXPECT_EQ(port.writes[0], toBytes(rt->pollFrame()));
+        EXPECT_EQ(port.writes[0], toBytes(rt->poll().pollFrame()));
         port.feed(test::DataReply(5, 0, 0));
         port.writes.clear();
     }
-    EXPECT_EQ(rt->connectionTick(), 4);
+    EXPECT_EQ(rt->link().connectionTick(), 4);
     EXPECT_TRUE(sched.isActive("Timer1"));
 }
 
@@ -146,10 +146,10 @@ TEST_F(Link, ShutdownSendsEscapeAndHangUpOnceThenClosesThePort)
     sched.start("Timer2");
     sched.advance(400); // a poll is under way
     port.writes.clear();
-    rt->ShutdownLink();
+    rt->link().ShutdownLink();
     EXPECT_EQ(port.writes, (QList<QByteArray>{"+++", "ATH0\r"})) << "written while the port was open";
     EXPECT_FALSE(port.isOpen());
-    EXPECT_TRUE(rt->closing());
+    EXPECT_TRUE(rt->link().closing());
     for (const char *t : {"Timer1", "Timer2", "Timer4", "Timer6"})
         EXPECT_FALSE(sched.isActive(t)) << t;
     sched.advance(10000);
@@ -162,7 +162,7 @@ TEST_F(Link, ShutdownWithTheLineDownDoesNotReopenIt)
     rt->InstallPointModel(modemPlant(20));
     port.close();
     const int opens = port.openCount;
-    rt->ShutdownLink();
+    rt->link().ShutdownLink();
     sched.advance(5000);
     EXPECT_TRUE(port.writes.isEmpty());
     EXPECT_EQ(port.openCount, opens);
@@ -173,19 +173,19 @@ TEST_F(Link, PortThatDoesNotOpenIsReportedOnceUntilItOpens)
 {
     port.failOpen = true;
     rt->InstallPointModel(modemPlant(20));
-    EXPECT_FALSE(rt->OpenPort());
-    EXPECT_FALSE(rt->OpenPort());
-    ASSERT_EQ(rt->messages().size(), 1);
-    EXPECT_TRUE(rt->messages().first().endsWith("COM2 (/dev/fake2) cannot be opened: cannot open /dev/fake2"))
-        << rt->messages().first().toStdString();
-    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    EXPECT_FALSE(rt->link().OpenPort());
+    EXPECT_FALSE(rt->link().OpenPort());
+    ASSERT_EQ(rt->status().messages().size(), 1);
+    EXPECT_TRUE(rt->status().messages().first().endsWith("COM2 (/dev/fake2) cannot be opened: cannot open /dev/fake2"))
+        << rt->status().messages().first().toStdString();
+    EXPECT_EQ(rt->status().panelText(0), "Cannot open COM2");
     EXPECT_FALSE(sched.isActive("Timer4"));
 
     port.failOpen = false;
-    EXPECT_TRUE(rt->OpenPort());
+    EXPECT_TRUE(rt->link().OpenPort());
     port.failOpen = true;
-    EXPECT_FALSE(rt->OpenPort());
-    EXPECT_EQ(rt->messages().size(), 2) << "a new run of failures is reported again";
+    EXPECT_FALSE(rt->link().OpenPort());
+    EXPECT_EQ(rt->status().messages().size(), 2) << "a new run of failures is reported again";
 }
 
 // A device that is gone reports an error from every request, closing
@@ -200,8 +200,8 @@ TEST_F(Link, ErrorRaisedWhileClosingDoesNotReenterTheLinePath)
     port.raise(BytePort::LineEvent::DcbError);
     EXPECT_EQ(port.openCount, opens + 1);
     EXPECT_TRUE(port.isOpen());
-    rt->ReopenPort();
-    rt->ShutdownLink();
+    rt->link().ReopenPort();
+    rt->link().ShutdownLink();
     EXPECT_FALSE(port.isOpen());
 }
 
@@ -222,8 +222,8 @@ TEST_F(Link, LostDeviceIsTriedAgainAndFoundUnderItsNewName)
     const int opens = port.openCount;
     port.raise(BytePort::LineEvent::DcbError);
     EXPECT_FALSE(port.isOpen());
-    EXPECT_TRUE(rt->lineDown());
-    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    EXPECT_TRUE(rt->link().lineDown());
+    EXPECT_EQ(rt->status().panelText(0), "Cannot open COM2");
     QStringList clock;
     QObject::connect(rt.get(), &StationRuntime::statusTextChanged, [&](int panel, const QString &text) {
         if (panel == 5)
@@ -233,16 +233,16 @@ TEST_F(Link, LostDeviceIsTriedAgainAndFoundUnderItsNewName)
     EXPECT_EQ(clock.size(), 20) << "the clock goes on every second while the line is down";
     EXPECT_EQ(port.openCount - opens, 1 + 10) << "one try every two seconds";
     EXPECT_TRUE(port.writes.isEmpty());
-    ASSERT_EQ(rt->messages().size(), 1) << rt->messages().join('\n').toStdString();
-    EXPECT_TRUE(rt->messages().first().contains("COM2 (/dev/fake2) cannot be opened"));
+    ASSERT_EQ(rt->status().messages().size(), 1) << rt->status().messages().join('\n').toStdString();
+    EXPECT_TRUE(rt->status().messages().first().contains("COM2 (/dev/fake2) cannot be opened"));
 
     plant.write("ComPorts.ini", "[Ports]\nCOM2=/dev/fake7\n");
     port.failOpen = false;
     sched.advance(2000);
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(port.device(), "/dev/fake7");
-    EXPECT_FALSE(rt->lineDown());
-    EXPECT_EQ(rt->panelText(0), "");
+    EXPECT_FALSE(rt->link().lineDown());
+    EXPECT_EQ(rt->status().panelText(0), "");
     sched.advance(400);
     ASSERT_FALSE(port.writes.isEmpty()) << "polling resumed";
     EXPECT_EQ(uint8_t(port.writes.first()[2]), 0x09);
@@ -256,7 +256,7 @@ TEST_F(Link, LostDeviceIsTriedAgainAndFoundUnderItsNewName)
         sched.advance(100);
     }
     EXPECT_EQ(port.openCount, retries) << "no retry once the port is open";
-    EXPECT_EQ(rt->messages().size(), 1);
+    EXPECT_EQ(rt->status().messages().size(), 1);
 }
 
 // A line that fails again each time it is reopened is not reopened without
@@ -269,12 +269,12 @@ TEST_F(Link, LineFailingAsSoonAsItOpensIsLeftToTheRetry)
     const int opens = port.openCount;
     for (int i = 0; i < 50; ++i)
         port.raise(BytePort::LineEvent::Overrun);
-    EXPECT_EQ(port.openCount - opens, StationRuntime::kLineReopenBurst);
+    EXPECT_EQ(port.openCount - opens, SerialLink::kLineReopenBurst);
     EXPECT_FALSE(port.isOpen());
-    EXPECT_TRUE(rt->lineDown());
-    sched.advance(StationRuntime::kLineRetryMs);
+    EXPECT_TRUE(rt->link().lineDown());
+    sched.advance(SerialLink::kLineRetryMs);
     EXPECT_TRUE(port.isOpen());
-    EXPECT_FALSE(rt->lineDown());
+    EXPECT_FALSE(rt->link().lineDown());
 }
 
 // A port on a serial device server connects in the background: nothing is
@@ -296,8 +296,8 @@ TEST_F(Link, DeviceServerConnectionIsWaitedForThenKept)
     const int opens = port.openCount;
     sched.advance(4000);
     EXPECT_TRUE(port.writes.isEmpty());
-    EXPECT_TRUE(rt->messages().isEmpty());
-    EXPECT_EQ(rt->panelText(0), "");
+    EXPECT_TRUE(rt->status().messages().isEmpty());
+    EXPECT_EQ(rt->status().panelText(0), "");
     EXPECT_EQ(clock.size(), 4) << "the clock goes on while the connection is made";
     EXPECT_EQ(port.openCount, opens) << "a connection being made is not started again";
 
@@ -307,7 +307,7 @@ TEST_F(Link, DeviceServerConnectionIsWaitedForThenKept)
     ASSERT_EQ(port.writes.size(), 1) << "polling starts when the connection is up";
     // The unit stays silent: the line is reopened twice, the connection kept.
     sched.advance(5000);
-    EXPECT_FALSE(rt->messages().filter("Error").isEmpty());
+    EXPECT_FALSE(rt->status().messages().filter("Error").isEmpty());
     EXPECT_EQ(port.openCount, opens);
     EXPECT_EQ(port.closeCount, closes);
     EXPECT_TRUE(port.isOpen());
@@ -328,39 +328,39 @@ TEST_F(Link, DroppedConnectionIsALostLineUntilItConnectsAgain)
     port.writes.clear();
 
     port.drop("The remote host closed the connection");
-    EXPECT_TRUE(rt->lineDown());
-    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
-    ASSERT_EQ(rt->messages().size(), 1);
-    EXPECT_TRUE(
-        rt->messages().first().endsWith("COM2 (/dev/fake2) cannot be opened: The remote host closed the connection"))
-        << rt->messages().first().toStdString();
+    EXPECT_TRUE(rt->link().lineDown());
+    EXPECT_EQ(rt->status().panelText(0), "Cannot open COM2");
+    ASSERT_EQ(rt->status().messages().size(), 1);
+    EXPECT_TRUE(rt->status().messages().first().endsWith(
+        "COM2 (/dev/fake2) cannot be opened: The remote host closed the connection"))
+        << rt->status().messages().first().toStdString();
 
     const int opens = port.openCount;
     for (int i = 0; i < 5; ++i) {
-        sched.advance(StationRuntime::kLineRetryMs);
+        sched.advance(SerialLink::kLineRetryMs);
         ASSERT_TRUE(port.opening()) << i;
         port.drop("Connection refused");
     }
     EXPECT_EQ(port.openCount - opens, 5) << "one attempt every two seconds";
-    EXPECT_EQ(rt->messages().size(), 1) << rt->messages().join('\n').toStdString();
-    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    EXPECT_EQ(rt->status().messages().size(), 1) << rt->status().messages().join('\n').toStdString();
+    EXPECT_EQ(rt->status().panelText(0), "Cannot open COM2");
     EXPECT_TRUE(port.writes.isEmpty());
 
-    sched.advance(StationRuntime::kLineRetryMs);
+    sched.advance(SerialLink::kLineRetryMs);
     ASSERT_TRUE(port.opening());
     sched.advance(1000);
-    EXPECT_TRUE(rt->lineDown()) << "down until the connection is up";
-    EXPECT_EQ(rt->panelText(0), "Cannot open COM2");
+    EXPECT_TRUE(rt->link().lineDown()) << "down until the connection is up";
+    EXPECT_EQ(rt->status().panelText(0), "Cannot open COM2");
     port.connectNow();
-    EXPECT_FALSE(rt->lineDown());
-    EXPECT_EQ(rt->panelText(0), "");
+    EXPECT_FALSE(rt->link().lineDown());
+    EXPECT_EQ(rt->status().panelText(0), "");
     sched.advance(400);
     ASSERT_EQ(port.writes.size(), 1) << "polling resumed";
     EXPECT_EQ(uint8_t(port.writes.first()[2]), 0x09);
-    EXPECT_EQ(rt->messages().size(), 1);
-    EXPECT_TRUE(rt->messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
+    EXPECT_EQ(rt->status().messages().size(), 1);
+    EXPECT_TRUE(rt->status().messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
 
     // The next outage is reported again.
     port.drop("Connection reset by peer");
-    EXPECT_EQ(rt->messages().size(), 2);
+    EXPECT_EQ(rt->status().messages().size(), 2);
 }

@@ -102,7 +102,7 @@ TEST_F(PortChoice, WithoutAStationTheChoiceIsRefused)
 TEST_F(PortChoice, OkWritesThePortAndCancelKeepsItBothRestartAcquisition)
 {
     addStation();
-    EXPECT_FALSE(rt->portResult()) << "COM9 maps to nothing";
+    EXPECT_FALSE(rt->link().portResult()) << "COM9 maps to nothing";
     QSerialPort other; // another program holds COM5
     other.setPortName(held.slave);
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
@@ -173,10 +173,10 @@ TEST_F(Monitor, CountsFramesAndErrorsFromTheRuntime)
     EXPECT_EQ(form->windowTitle(), "Source Code");
     EXPECT_EQ(text("EditPercent"), "0");
     for (int i = 0; i < 3; ++i)
-        rt->HandleDataReply(good().data(), 26);
+        rt->poll().HandleDataReply(good().data(), 26);
     Frame bad = good();
     bad[0] = 0x55;
-    rt->HandleDataReply(bad.data(), 26);
+    rt->poll().HandleDataReply(bad.data(), 26);
     EXPECT_EQ(text("EditFrames"), "4");
     EXPECT_EQ(text("EditErrors"), "1");
     EXPECT_EQ(text("EditPercent"), "25");
@@ -192,7 +192,7 @@ TEST_F(Monitor, CountsFramesAndErrorsFromTheRuntime)
     Frame otherMask = good();
     otherMask[3] = 0x0F;
     SealFrame(otherMask);
-    rt->OnReceiveBytes(toBytes(otherMask));
+    rt->link().OnReceiveBytes(toBytes(otherMask));
     EXPECT_EQ(text("EditRejected"), "1");
     EXPECT_EQ(text("EditErrors"), "2");
 }
@@ -207,11 +207,11 @@ TEST_F(Monitor, HundredLineRuleAndStop)
 
     form->findChild<QCheckBox *>("CheckBox1")->click(); // Stop
     EXPECT_FALSE(form->logging());
-    rt->HandleDataReply(good().data(), 26);
+    rt->poll().HandleDataReply(good().data(), 26);
     EXPECT_EQ(text("EditFrames"), "1") << "counters keep changing";
     EXPECT_EQ(lines(), QStringList{"line 101"});
     form->findChild<QCheckBox *>("CheckBox1")->click();
-    rt->HandleDataReply(good().data(), 26);
+    rt->poll().HandleDataReply(good().data(), 26);
     EXPECT_EQ(lines().size(), 2);
 }
 
@@ -268,17 +268,17 @@ TEST(Memocomm, ShowmessageTogglesTheEchoOfSentAndReceivedFrames)
     auto *toggle = memo.findChild<QAction *>("showmessage1");
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->text(), "showmessage");
-    EXPECT_FALSE(rt.monitorEcho());
+    EXPECT_FALSE(rt.link().monitorEcho());
 
     sched.advance(400);
     EXPECT_TRUE(memo.toPlainText().isEmpty()) << "echo is off at start";
     toggle->trigger();
-    EXPECT_TRUE(rt.monitorEcho());
-    rt.SendFrame(QByteArray("+++"));
+    EXPECT_TRUE(rt.link().monitorEcho());
+    rt.link().SendFrame(QByteArray("+++"));
     port.feed("OK");
     EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("发送：2B 2B 2B \n收到： 4F 4B"));
     toggle->trigger();
-    rt.SendFrame(QByteArray("ATH0\r"));
+    rt.link().SendFrame(QByteArray("ATH0\r"));
     EXPECT_EQ(memo.toPlainText().count('\n'), 1);
 }
 

@@ -85,7 +85,7 @@ TEST_F(Loader, LoadsTheFirstStationAndWalksPointRowsByPosition)
     EXPECT_TRUE(u2.yx[12].controlEnabled);
     EXPECT_EQ(u2.yx[0].videoTrigger, 2);
     EXPECT_EQ(u2.ym[0].name, "U2-m0");
-    EXPECT_TRUE(rt->portResult());
+    EXPECT_TRUE(rt->link().portResult());
 }
 
 TEST_F(Loader, ShortPointTablesRepeatTheLastRow)
@@ -105,7 +105,7 @@ TEST_F(Loader, EmptyMainTableLoadsNothing)
     rt->LoadPointModel();
     EXPECT_EQ(rt->model().stationCount, 0);
     EXPECT_TRUE(rt->model().stations.empty());
-    EXPECT_FALSE(rt->portResult());
+    EXPECT_FALSE(rt->link().portResult());
     sched.advance(2000);
     EXPECT_TRUE(port.writes.isEmpty());
 }
@@ -119,8 +119,8 @@ TEST_F(Loader, UnitsBeyondSixtyOneAreLeftOutWithAMessage)
             {{"Station", "Big"}, {"FtuName", QString("Q%1").arg(i)}, {"Mark", 1}, {"FtuAddress", i}, {"FtuType", 0}});
     rt->LoadPointModel();
     EXPECT_EQ(rt->model().stations[0].units.size(), 61u);
-    ASSERT_EQ(rt->messages().size(), 1);
-    EXPECT_TRUE(rt->messages()[0].contains("Q61, Q62")) << rt->messages()[0].toStdString();
+    ASSERT_EQ(rt->status().messages().size(), 1);
+    EXPECT_TRUE(rt->status().messages()[0].contains("Q61, Q62")) << rt->status().messages()[0].toStdString();
 }
 
 TEST_F(Loader, BlocksFileMissingPresentAndSaved)
@@ -172,7 +172,8 @@ TEST_F(Loader, DamagedBlocksFileLeavesOutOnlyTheBlockLists)
     ASSERT_EQ(prompt.texts().size(), 1);
     EXPECT_TRUE(prompt.texts()[0].contains("Blocks.inf cannot be read (Stream read error)"))
         << prompt.texts()[0].toStdString();
-    EXPECT_TRUE(rt->messages().first().contains("Blocks.inf")) << rt->messages().first().toStdString();
+    EXPECT_TRUE(rt->status().messages().first().contains("Blocks.inf"))
+        << rt->status().messages().first().toStdString();
     sched.advance(400);
     ASSERT_FALSE(port.writes.isEmpty()) << "polling goes on";
     EXPECT_EQ(uint8_t(port.writes.first()[2]), 0x09);
@@ -183,13 +184,13 @@ TEST_F(Loader, DirectStationWithCycleWaitsForTheTimer)
     station("North", 300, 1, 1500);
     unit("North", "U1", 1, 0, 10);
     rt->LoadPointModel();
-    EXPECT_TRUE(rt->waitForTimer());
+    EXPECT_TRUE(rt->poll().waitForTimer());
     EXPECT_EQ(sched.interval("Timer4"), 1500);
     EXPECT_TRUE(sched.isActive("Timer4"));
 
     // Reloaded without the cycle option: back to the 400 ms step.
     db->update("MainTable", {{"Type", 0}});
     rt->LoadPointModel();
-    EXPECT_FALSE(rt->waitForTimer());
+    EXPECT_FALSE(rt->poll().waitForTimer());
     EXPECT_EQ(sched.interval("Timer4"), 400);
 }

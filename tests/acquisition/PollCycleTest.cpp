@@ -69,7 +69,7 @@ protected:
 TEST_F(PollCycle, OpensTheMappedDeviceAndPollsAtTheFirstTick)
 {
     install({{"A", 10, 1}});
-    EXPECT_TRUE(rt->portResult());
+    EXPECT_TRUE(rt->link().portResult());
     EXPECT_EQ(port.device(), "/dev/fake1");
     EXPECT_TRUE(polledAddresses().isEmpty());
     sched.advance(399);
@@ -78,8 +78,8 @@ TEST_F(PollCycle, OpensTheMappedDeviceAndPollsAtTheFirstTick)
     EXPECT_EQ(polledAddresses(), QList<int>{10});
     EXPECT_FALSE(sched.isActive("Timer4"));
     EXPECT_TRUE(sched.isActive("Timer6"));
-    EXPECT_TRUE(rt->awaitingReply());
-    EXPECT_EQ(rt->panelText(3), "A");
+    EXPECT_TRUE(rt->poll().awaitingReply());
+    EXPECT_EQ(rt->status().panelText(3), "A");
 }
 
 TEST_F(PollCycle, PollOrderFollowsMarksAndWraps)
@@ -124,10 +124,10 @@ TEST_F(PollCycle, ReplyInBatchesIsHandedOnOnceAndDecoded)
     const QByteArray r = test::DataReply(3, 0x0FFF, 0x81, 0x0F, 0x01, 200);
     port.feed(r.left(10));
     port.feed(r.mid(10, 10));
-    EXPECT_EQ(rt->framesCount(), 0u);
+    EXPECT_EQ(rt->poll().framesCount(), 0u);
     EXPECT_TRUE(port.writes.isEmpty());
     port.feed(r.mid(20));
-    EXPECT_EQ(rt->framesCount(), 1u);
+    EXPECT_EQ(rt->poll().framesCount(), 1u);
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(polledAddresses(), QList<int>{3}) << "next request sent at once";
     const TFtuRec &u = rt->model().stations[0].units[0];
@@ -136,7 +136,7 @@ TEST_F(PollCycle, ReplyInBatchesIsHandedOnOnceAndDecoded)
     EXPECT_FALSE(u.yx[1].state);
     EXPECT_DOUBLE_EQ(u.yc[0].value, 200.0);
     EXPECT_EQ(u.lastReply, QTime(14, 7, 9, 400));
-    EXPECT_EQ(rt->totalBytes(), 26u);
+    EXPECT_EQ(rt->poll().totalBytes(), 26u);
 }
 
 TEST_F(PollCycle, TrailingBytesDoNotHandTheSameFrameOnAgain)
@@ -147,19 +147,19 @@ TEST_F(PollCycle, TrailingBytesDoNotHandTheSameFrameOnAgain)
     sched.advance(1000);
     ASSERT_EQ(polledAddresses(), QList<int>{3});
     port.feed(test::DataReply(3, 0x0FFF) + QByteArray::fromHex("0102"));
-    EXPECT_EQ(rt->framesCount(), 1u);
-    EXPECT_EQ(rt->receiveCount(), 0);
+    EXPECT_EQ(rt->poll().framesCount(), 1u);
+    EXPECT_EQ(rt->link().receiveCount(), 0);
     port.feed(QByteArray::fromHex("030405060708090A0B0C0D0E0F101112131415161718191A1B"));
-    EXPECT_EQ(rt->framesCount(), 1u);
+    EXPECT_EQ(rt->poll().framesCount(), 1u);
 
     // A second frame behind the first is kept and handed on by itself.
     sched.advance(1000);
     polledAddresses();
     port.feed(test::DataReply(3, 0x0FFF, 0x01) + test::DataReply(3, 0x0FFF, 0x02).left(5));
-    EXPECT_EQ(rt->framesCount(), 2u);
-    EXPECT_EQ(rt->receiveCount(), 5);
+    EXPECT_EQ(rt->poll().framesCount(), 2u);
+    EXPECT_EQ(rt->link().receiveCount(), 5);
     port.feed(test::DataReply(3, 0x0FFF, 0x02).mid(5));
-    EXPECT_EQ(rt->framesCount(), 3u);
+    EXPECT_EQ(rt->poll().framesCount(), 3u);
     EXPECT_TRUE(rt->model().stations[0].units[0].yx[1].state);
 }
 
@@ -169,10 +169,10 @@ TEST_F(PollCycle, NoiseBatchIsDroppedAndTheReplyStillAccepted)
     sched.advance(400);
     polledAddresses();
     port.feed("AT noise");
-    EXPECT_EQ(rt->receiveCount(), 0);
+    EXPECT_EQ(rt->link().receiveCount(), 0);
     EXPECT_TRUE(sched.isActive("Timer4"));
     port.feed(test::DataReply(3, 0x0FFF, 0x01));
-    EXPECT_EQ(rt->framesCount(), 1u);
+    EXPECT_EQ(rt->poll().framesCount(), 1u);
     EXPECT_TRUE(rt->model().stations[0].units[0].yx[0].state);
 }
 
@@ -185,7 +185,7 @@ TEST_F(PollCycle, ChecksumUsesTheMaskOfTheUnitWithThatAddress)
 
     port.feed(test::DataReply(7, 0x0FFF, 0x01)); // mask of another row: ignored
     EXPECT_FALSE(rt->model().stations[0].units[1].yx[0].state);
-    EXPECT_TRUE(rt->awaitingReply());
+    EXPECT_TRUE(rt->poll().awaitingReply());
     EXPECT_TRUE(port.writes.isEmpty()) << "an ignored reply triggers no poll";
 
     port.feed(test::DataReply(7, 0x000F, 0x01));
@@ -199,8 +199,8 @@ TEST_F(PollCycle, ReplyFromAnUnknownAddressIsIgnoredAndCountedBad)
     sched.advance(400);
     polledAddresses();
     port.feed(test::DataReply(9, 0x0000, 0xFF));
-    EXPECT_EQ(rt->rejectedCount(), 1u);
-    EXPECT_TRUE(rt->awaitingReply());
+    EXPECT_EQ(rt->poll().rejectedCount(), 1u);
+    EXPECT_TRUE(rt->poll().awaitingReply());
     EXPECT_TRUE(port.writes.isEmpty());
     EXPECT_FALSE(rt->model().stations[0].units[0].yx[0].state);
 }
@@ -212,11 +212,11 @@ TEST_F(PollCycle, SilentUnitReportsReopensTwiceAndPollingGoesOn)
     ASSERT_EQ(polledAddresses(), QList<int>{2}); // sent at t=400
     const int opens = port.openCount;
     sched.advance(1499); // t=1899: Timer6 ticks at 900, 1400 (not expired)
-    EXPECT_TRUE(rt->messages().isEmpty());
+    EXPECT_TRUE(rt->status().messages().isEmpty());
     sched.advance(1); // t=1900: 1500 ms since the send
-    ASSERT_EQ(rt->messages().size(), 1);
-    EXPECT_EQ(rt->messages().first(), "2008-03-25  14:07:10  B  Error");
-    EXPECT_EQ(rt->panelText(1), "B  error ");
+    ASSERT_EQ(rt->status().messages().size(), 1);
+    EXPECT_EQ(rt->status().messages().first(), "2008-03-25  14:07:10  B  Error");
+    EXPECT_EQ(rt->status().panelText(1), "B  error ");
     EXPECT_EQ(port.openCount, opens + 1);
     EXPECT_FALSE(sched.isActive("Timer6"));
     sched.advance(400);
@@ -227,13 +227,13 @@ TEST_F(PollCycle, SilentUnitReportsReopensTwiceAndPollingGoesOn)
     EXPECT_TRUE(polledAddresses().isEmpty());
     sched.advance(400);
     EXPECT_EQ(polledAddresses(), QList<int>{1}) << "polling goes on with the next unit";
-    EXPECT_EQ(rt->messages().size(), 1);
+    EXPECT_EQ(rt->status().messages().size(), 1);
 }
 
 TEST_F(PollCycle, WaitForTimerSpacesPollsByTheCycle)
 {
     install({{"A", 1, 1}, {"B", 2, 1}}, true, 1000);
-    EXPECT_TRUE(rt->waitForTimer());
+    EXPECT_TRUE(rt->poll().waitForTimer());
     EXPECT_EQ(sched.interval("Timer4"), 1000);
     sched.advance(1000);
     ASSERT_EQ(polledAddresses(), QList<int>{2});
@@ -252,18 +252,18 @@ TEST_F(PollCycle, QueuedSwitchGoesOutBehindTheRunningPollAndIsAcknowledged)
     sched.advance(400);
     polledAddresses();
     const Frame sw = BuildSwitchFrame(4, 0x04, 0x04);
-    rt->QueueControl(sw);
-    EXPECT_EQ(rt->panelText(1), "Control Send ..");
+    rt->poll().QueueControl(sw);
+    EXPECT_EQ(rt->status().panelText(1), "Control Send ..");
     port.feed(test::DataReply(4, 0x0FFF, 0xFF)); // reply to the running poll: not decoded
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], toBytes(sw));
     EXPECT_FALSE(rt->model().stations[0].units[0].yx[0].state);
     EXPECT_EQ(rt->mode(), StationRuntime::ModePolling);
-    EXPECT_TRUE(rt->switchPending());
+    EXPECT_TRUE(rt->poll().switchPending());
     port.writes.clear();
     port.feed(test::Ack(4));
-    EXPECT_EQ(rt->panelText(1), "control ok!");
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_EQ(rt->status().panelText(1), "control ok!");
+    EXPECT_FALSE(rt->poll().switchPending());
     EXPECT_TRUE(sched.isActive("Timer4"));
     EXPECT_TRUE(port.writes.isEmpty());
 }
@@ -273,10 +273,10 @@ TEST_F(PollCycle, UnacknowledgedSwitchGivesUpAfterTenResends)
     install({{"A", 4, 1}});
     sched.advance(400);
     polledAddresses();
-    rt->QueueControl(BuildSwitchFrame(4, 0x04, 0x04));
+    rt->poll().QueueControl(BuildSwitchFrame(4, 0x04, 0x04));
     sched.advance(60000);
     EXPECT_TRUE(prompt.saw("Control Faild!"));
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_FALSE(rt->poll().switchPending());
     int switches = 0;
     for (const QByteArray &w : port.writes)
         switches += uint8_t(w[2]) == 0x13;
@@ -287,13 +287,13 @@ TEST_F(PollCycle, UnacknowledgedSwitchGivesUpAfterTenResends)
 TEST_F(PollCycle, SendFrameLimitsAndErrors)
 {
     install({{"A", 4, 1}});
-    EXPECT_TRUE(rt->SendFrame(QByteArray(130, 'x')));
+    EXPECT_TRUE(rt->link().SendFrame(QByteArray(130, 'x')));
     EXPECT_TRUE(port.writes.isEmpty());
-    EXPECT_FALSE(rt->awaitingReply());
+    EXPECT_FALSE(rt->poll().awaitingReply());
 
     port.failWrite = true;
     sched.advance(400);
-    EXPECT_EQ(rt->panelText(1), "Comm Error!");
+    EXPECT_EQ(rt->status().panelText(1), "Comm Error!");
     EXPECT_TRUE(sched.isActive("Timer4"));
     EXPECT_FALSE(sched.isActive("Timer6"));
     port.failWrite = false;
@@ -305,7 +305,7 @@ TEST_F(PollCycle, ClosedPortIsReopenedBeforeSending)
 {
     install({{"A", 4, 1}});
     port.close();
-    EXPECT_TRUE(rt->SendFrame(BuildReadDataFrame(4)));
+    EXPECT_TRUE(rt->link().SendFrame(BuildReadDataFrame(4)));
     EXPECT_TRUE(port.isOpen());
     EXPECT_TRUE(port.writes.isEmpty());
     sched.advance(100);
@@ -327,12 +327,12 @@ TEST_F(PollCycle, PortNamesMapToDevices)
     bad.stations[0].portName = "COMx";
     port.close();
     rt->InstallPointModel(bad);
-    EXPECT_FALSE(rt->portResult());
+    EXPECT_FALSE(rt->link().portResult());
     EXPECT_FALSE(sched.isActive("Timer4"));
 
     port.failOpen = true;
     rt->InstallPointModel(makeModel({{"A", 1, 1}}));
-    EXPECT_FALSE(rt->portResult());
+    EXPECT_FALSE(rt->link().portResult());
     EXPECT_FALSE(sched.isActive("Timer4"));
 }
 
@@ -342,9 +342,9 @@ TEST_F(PollCycle, PausedModeDropsReplies)
     sched.advance(400);
     rt->setMode(StationRuntime::ModePaused);
     port.feed(test::DataReply(3, 0x0FFF, 0x01));
-    EXPECT_EQ(rt->framesCount(), 0u);
+    EXPECT_EQ(rt->poll().framesCount(), 0u);
     sched.advance(5000);
-    EXPECT_TRUE(rt->messages().isEmpty()) << "supervision is idle while paused";
+    EXPECT_TRUE(rt->status().messages().isEmpty()) << "supervision is idle while paused";
 }
 
 // Line noise never costs a reply, however it comes: before the reply in the
@@ -374,12 +374,12 @@ TEST_F(PollCycle, NoiseAroundAReplyNeverCostsIt)
         install({{"A", 3, 1}});
         sched.advance(400);
         ASSERT_EQ(polledAddresses(), QList<int>{3});
-        const quint32 frames = rt->framesCount();
+        const quint32 frames = rt->poll().framesCount();
         for (const QByteArray &b : batches)
             port.feed(b);
-        EXPECT_EQ(rt->framesCount(), frames + 1) << "the reply is handed on once";
+        EXPECT_EQ(rt->poll().framesCount(), frames + 1) << "the reply is handed on once";
         EXPECT_TRUE(rt->model().stations[0].units[0].yx[0].state);
-        EXPECT_EQ(rt->receiveCount(), 0);
+        EXPECT_EQ(rt->link().receiveCount(), 0);
         EXPECT_EQ(polledAddresses(), QList<int>{3}) << "the next poll follows at once";
     }
 }
@@ -394,13 +394,13 @@ TEST_F(PollCycle, NoiseInsideAReplyIsARejectedReplyNotSilence)
     ASSERT_EQ(polledAddresses(), QList<int>{3});
     const QByteArray good = test::DataReply(3, 0x0FFF, 0x01);
     port.feed(good.left(12) + QByteArray::fromHex("4154") + good.mid(12));
-    EXPECT_EQ(rt->framesCount(), 0u);
-    EXPECT_EQ(rt->rejectedCount(), 1u);
+    EXPECT_EQ(rt->poll().framesCount(), 0u);
+    EXPECT_EQ(rt->poll().rejectedCount(), 1u);
     sched.advance(1500);
-    ASSERT_EQ(rt->messages().size(), 1);
-    EXPECT_TRUE(rt->messages().first().endsWith("  A  reply rejected: checksum wrong"))
-        << rt->messages().first().toStdString();
-    EXPECT_EQ(rt->timeoutCount(), 0u) << "counted once, as rejected";
+    ASSERT_EQ(rt->status().messages().size(), 1);
+    EXPECT_TRUE(rt->status().messages().first().endsWith("  A  reply rejected: checksum wrong"))
+        << rt->status().messages().first().toStdString();
+    EXPECT_EQ(rt->poll().timeoutCount(), 0u) << "counted once, as rejected";
     const TFtuRec &a = rt->model().stations[0].units[0];
     EXPECT_TRUE(a.silentSince.isValid());
     EXPECT_EQ(a.fault, "reply rejected: checksum wrong");
@@ -431,12 +431,13 @@ TEST(RefusedReply, SaysWhyOncePerPollNeverSilence)
         f.sched.advance(400);
         ASSERT_EQ(f.port.writes.size(), 1);
         f.port.feed(c.reply);
-        EXPECT_EQ(f.rt->rejectedCount(), 1u);
+        EXPECT_EQ(f.rt->poll().rejectedCount(), 1u);
         EXPECT_EQ(f.port.writes.size(), 1) << "a refused reply triggers no poll";
         f.sched.advance(1500);
-        ASSERT_EQ(f.rt->messages().size(), 1);
-        EXPECT_TRUE(f.rt->messages().first().endsWith(c.line)) << f.rt->messages().first().toStdString();
-        EXPECT_EQ(f.rt->timeoutCount(), 0u);
+        ASSERT_EQ(f.rt->status().messages().size(), 1);
+        EXPECT_TRUE(f.rt->status().messages().first().endsWith(c.line))
+            << f.rt->status().messages().first().toStdString();
+        EXPECT_EQ(f.rt->poll().timeoutCount(), 0u);
         EXPECT_EQ("A  " + f.rt->model().stations[0].units[0].fault, c.line);
     }
 }
@@ -452,8 +453,8 @@ TEST_F(PollCycle, SilentUnitIsMarkedOncePerOutageUntilItAnswers)
     });
     const TFtuRec &a = rt->model().stations[0].units[0];
     sched.advance(10000);
-    ASSERT_GE(rt->messages().size(), 3) << "several polls went unanswered";
-    EXPECT_EQ(rt->timeoutCount(), quint32(rt->messages().size()));
+    ASSERT_GE(rt->status().messages().size(), 3) << "several polls went unanswered";
+    EXPECT_EQ(rt->poll().timeoutCount(), quint32(rt->status().messages().size()));
     ASSERT_EQ(losses.size(), 1);
     EXPECT_EQ(losses[0].first, 0);
     EXPECT_TRUE(a.silentSince.isValid());
@@ -491,7 +492,7 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
             QObject::connect(&rt, &StationRuntime::controlFailed, [&] { ++failed; });
             for (int t = 0; t < 90000; t += 50) {
                 if (t == at)
-                    rt.QueueControl(sw);
+                    rt.poll().QueueControl(sw);
                 sched.advance(50);
                 const QList<QByteArray> written = port.writes;
                 port.writes.clear();
@@ -504,7 +505,7 @@ TEST(SwitchDuringRecovery, QueuedSwitchAlwaysReachesTheLineAndEnds)
                 }
             }
             EXPECT_GE(switchesSent, 1);
-            EXPECT_FALSE(rt.switchPending());
+            EXPECT_FALSE(rt.poll().switchPending());
             EXPECT_EQ(succeeded, acknowledged ? 1 : 0);
             EXPECT_EQ(failed, acknowledged ? 0 : 1);
             EXPECT_EQ(station.prompt.saw("Control Faild!"), !acknowledged);

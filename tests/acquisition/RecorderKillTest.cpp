@@ -71,7 +71,7 @@ PointModel twentyChannelUnit()
         for (int i = 0; i < 12; ++i)
             f[18 - i] = uint8_t(on ? 20 + i : 10 + i);
         SealFrame(f);
-        rt.HandleDataReply(f.data(), kFrameSize);
+        rt.poll().HandleDataReply(f.data(), kFrameSize);
         sched.advance(1000);
     }
     ::kill(::getpid(), SIGKILL);

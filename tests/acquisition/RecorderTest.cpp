@@ -115,7 +115,7 @@ protected:
         f[3] = uint8_t(mask & 0xFF);
         f[4] = uint8_t(mask >> 8);
         SealFrame(f);
-        rt->HandleDataReply(f.data(), kFrameSize);
+        rt->poll().HandleDataReply(f.data(), kFrameSize);
     }
     TYxRec &yx(int unit, int point) { return rt->model().station()->units[unit].yx[point]; }
     QList<QVariantMap> events(const QDate &day) { return db->rows(DailyTableName(1, day)); }
@@ -153,8 +153,8 @@ TEST_F(Recording, FirstReplyRecordsEveryPointThatIsOnWithAllFields)
     EXPECT_EQ(r["Days"].toInt(), 45);
     EXPECT_TRUE(r["AlarmOn"].isNull());
 
-    ASSERT_EQ(rt->messages().size(), 1);
-    EXPECT_EQ(rt->messages()[0], "2008-03-25  14:07:09  Works  Pump  VeryLongBreakerName  from Off to On");
+    ASSERT_EQ(rt->status().messages().size(), 1);
+    EXPECT_EQ(rt->status().messages()[0], "2008-03-25  14:07:09  Works  Pump  VeryLongBreakerName  from Off to On");
 
     // The same states again: nothing new; then off: "from On to Off", Index 2.
     deliver(reply(1, 0x10));
@@ -166,7 +166,7 @@ TEST_F(Recording, FirstReplyRecordsEveryPointThatIsOnWithAllFields)
     EXPECT_EQ(after[1]["Index"].toInt(), 2);
     EXPECT_EQ(after[1]["StateChange"].toString(), "from On to Off");
     EXPECT_EQ(after[1]["Shijian"].toTime(), QTime(14, 7, 10));
-    EXPECT_EQ(rt->messages().size(), 2);
+    EXPECT_EQ(rt->status().messages().size(), 2);
     EXPECT_FALSE(db->inTransaction());
 }
 
@@ -192,7 +192,7 @@ TEST_F(Recording, TwoChangesRecordTwoEventsAndSoundOnlyTheHigherPoint)
     yx(0, 6).soundOnPosition = 7;
     deliver(reply(1, 0x44)); // points 2 and 6 on
     EXPECT_EQ(events(today()).size(), 2);
-    EXPECT_EQ(rt->messages().size(), 2);
+    EXPECT_EQ(rt->status().messages().size(), 2);
     ASSERT_EQ(sound.plays.size(), 1);
     EXPECT_EQ(sound.plays[0], (FakeAlarmSound::Segment{35000, 40000}));
 }
@@ -390,7 +390,7 @@ TEST_F(Recording, AfterALoadTheFirstReplyComparesWithTheLastRecordedStates)
     deliver(reply(1, 0x0F, 0, 0, {5}));
     EXPECT_EQ(events(today()).size(), 4);
     EXPECT_EQ(analog(today()).size(), 2);
-    EXPECT_EQ(rt->messages().size(), 0); // the load cleared the list, nothing new since
+    EXPECT_EQ(rt->status().messages().size(), 0); // the load cleared the list, nothing new since
 }
 
 TEST_F(Recording, AMissingTemplateRecordsNothingAndAsksToEnd)
@@ -403,7 +403,7 @@ TEST_F(Recording, AMissingTemplateRecordsNothingAndAsksToEnd)
     EXPECT_TRUE(ended);
     EXPECT_TRUE(prompt.lastText().endsWith("is not found!"));
     EXPECT_FALSE(db->hasTable(DailyTableName(1, today())));
-    EXPECT_EQ(rt->messages().size(), 1); // the line is still shown
+    EXPECT_EQ(rt->status().messages().size(), 1); // the line is still shown
     EXPECT_FALSE(db->inTransaction());
 }
 
@@ -490,15 +490,15 @@ TEST_F(Recording, AnEventLineIsAddedAtTheTopUpTo1000LinesThenTheListIsCleared)
         SCOPED_TRACE(c.held);
         install();
         for (int i = 0; i < c.held; ++i)
-            rt->InsertMessage(QString("line %1").arg(i));
-        ASSERT_EQ(rt->messages().size(), c.held);
+            rt->status().InsertMessage(QString("line %1").arg(i));
+        ASSERT_EQ(rt->status().messages().size(), c.held);
         int clears = 0;
         auto conn = QObject::connect(rt.get(), &StationRuntime::messagesCleared, [&] { ++clears; });
         deliver(reply(1, c.b5));
         QObject::disconnect(conn);
-        EXPECT_EQ(rt->messages().size(), c.after);
+        EXPECT_EQ(rt->status().messages().size(), c.after);
         EXPECT_EQ(clears, c.clears);
-        EXPECT_TRUE(rt->messages().front().endsWith(c.line));
+        EXPECT_TRUE(rt->status().messages().front().endsWith(c.line));
     }
 }
 
@@ -570,7 +570,7 @@ protected:
     void expectEveryShownEventRecorded()
     {
         QMap<QDate, QList<QStringList>> shown; // per day, oldest first
-        for (auto it = rt->messages().crbegin(); it != rt->messages().crend(); ++it) {
+        for (auto it = rt->status().messages().crbegin(); it != rt->status().messages().crend(); ++it) {
             const QStringList f = it->split("  ");
             if (f.size() == 6 && f[5].startsWith("from "))
                 shown[QDate::fromString(f[0], "yyyy-MM-dd")].append(f);
@@ -593,7 +593,7 @@ protected:
     int linesStartingAfterTime(const QString &text) const
     {
         int n = 0;
-        for (const QString &l : rt->messages())
+        for (const QString &l : rt->status().messages())
             n += l.mid(22).startsWith(text) ? 1 : 0;
         return n;
     }

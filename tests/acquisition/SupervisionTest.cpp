@@ -51,13 +51,13 @@ TEST(SupervisionModes, BlockModesResendTheLastFrameThenGiveUp)
         rt.hooks.programReadError.add([&] { ++readErrors; });
         rt.setMode(mode);
         const QByteArray request = toBytes(BuildReadRecordFrame(10, 4, 4));
-        rt.SendFrame(request);
+        rt.link().SendFrame(request);
         sched.advance(1499);
         EXPECT_EQ(count(request), 1) << "not expired at the ticks 500 and 1000 ms after the send";
         sched.advance(1);
         EXPECT_EQ(count(request), 2);
         sched.advance(100);
-        EXPECT_EQ(rt.retryDelay(), 800);
+        EXPECT_EQ(rt.poll().retryDelay(), 800);
         sched.advance(60000);
         QCoreApplication::processEvents();
         EXPECT_EQ(count(request), 12) << "the request and eleven resends";
@@ -76,7 +76,7 @@ TEST(SupervisionModes, BlockModesResendTheLastFrameThenGiveUp)
 TEST_F(Supervision, ClockFrameResumesPollingAtTheNextSupervisionTick)
 {
     rt->InstallPointModel(twoUnitPlant(false));
-    rt->SendFrame(BuildSetClockFrame(sched.now()));
+    rt->link().SendFrame(BuildSetClockFrame(sched.now()));
     EXPECT_FALSE(sched.isActive("Timer4"));
     sched.advance(500);
     EXPECT_TRUE(sched.isActive("Timer4"));
@@ -85,14 +85,14 @@ TEST_F(Supervision, ClockFrameResumesPollingAtTheNextSupervisionTick)
 TEST_F(Supervision, ModemStationDialsAndDetectsTheConnection)
 {
     rt->InstallPointModel(twoUnitPlant(true, 20));
-    EXPECT_TRUE(rt->dialReady());
+    EXPECT_TRUE(rt->link().dialReady());
     sched.advance(400);
     ASSERT_EQ(port.writes.size(), 1);
     EXPECT_EQ(port.writes[0], QByteArray("ATX2DT551\r"));
-    EXPECT_EQ(rt->panelText(0), "Dialog...");
-    EXPECT_EQ(rt->panelText(3), "send: 551");
-    EXPECT_EQ(rt->pollFrame()[1], 11);
-    EXPECT_EQ(rt->pollFrame()[3], 0x20);
+    EXPECT_EQ(rt->status().panelText(0), "Dialog...");
+    EXPECT_EQ(rt->status().panelText(3), "send: 551");
+    EXPECT_EQ(rt->poll().pollFrame()[1], 11);
+    EXPECT_EQ(rt->poll().pollFrame()[3], 0x20);
 
     // No redial while the call is being set up.
     sched.advance(4000);
@@ -100,10 +100,10 @@ TEST_F(Supervision, ModemStationDialsAndDetectsTheConnection)
 
     QByteArray connect26 = QByteArray("CONNECT 9600").leftJustified(26, ' ');
     port.feed(connect26);
-    EXPECT_FALSE(rt->modemConnected()) << "a 26-byte batch is not a connection";
+    EXPECT_FALSE(rt->link().modemConnected()) << "a 26-byte batch is not a connection";
     port.feed("\r\nCONNECT 9600\r\n");
-    EXPECT_TRUE(rt->modemConnected());
-    EXPECT_EQ(rt->panelText(0), "Connected !");
+    EXPECT_TRUE(rt->link().modemConnected());
+    EXPECT_EQ(rt->status().panelText(0), "Connected !");
     EXPECT_TRUE(sched.isActive("Timer1"));
     EXPECT_FALSE(sched.isActive("Timer4"));
     port.writes.clear();
@@ -111,7 +111,7 @@ TEST_F(Supervision, ModemStationDialsAndDetectsTheConnection)
     EXPECT_TRUE(port.writes.isEmpty());
     sched.advance(1000);
     ASSERT_EQ(port.writes.size(), 1);
-    EXPECT_EQ(port.writes[0], toBytes(rt->pollFrame()));
+    EXPECT_EQ(port.writes[0], toBytes(rt->poll().pollFrame()));
 }
 
 TEST_F(Supervision, MonitorEchoAndMessageListLimit)
@@ -119,7 +119,7 @@ TEST_F(Supervision, MonitorEchoAndMessageListLimit)
     rt->InstallPointModel(twoUnitPlant(false));
     QStringList lines;
     QObject::connect(rt.get(), &StationRuntime::monitorLine, [&](const QString &l) { lines << l; });
-    rt->setMonitorEcho(true);
+    rt->link().setMonitorEcho(true);
     sched.advance(400);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("发送：AA 0B 09 00 ")));
@@ -129,9 +129,9 @@ TEST_F(Supervision, MonitorEchoAndMessageListLimit)
     EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("收到： AA 0B FD 00")));
 
     for (int i = 0; i <= 1000; ++i)
-        rt->InsertMessage(QString::number(i));
-    EXPECT_EQ(rt->messages().size(), 1001);
-    EXPECT_EQ(rt->messages().first(), "1000");
-    rt->InsertMessage("next");
-    EXPECT_EQ(rt->messages(), QStringList{"next"});
+        rt->status().InsertMessage(QString::number(i));
+    EXPECT_EQ(rt->status().messages().size(), 1001);
+    EXPECT_EQ(rt->status().messages().first(), "1000");
+    rt->status().InsertMessage("next");
+    EXPECT_EQ(rt->status().messages(), QStringList{"next"});
 }

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray line = fuzz::Bytes(data + 1, size - 1);
     s.rt->setMode(StationRuntime::ModePolling);
     for (qsizetype at = 0; at < line.size(); at += batch) {
-        s.rt->OnReceiveBytes(line.mid(at, batch));
-        fuzz::Expect(s.rt->receiveCount() < kFrameSize, "a complete candidate was left unjudged");
+        s.rt->link().OnReceiveBytes(line.mid(at, batch));
+        fuzz::Expect(s.rt->link().receiveCount() < kFrameSize, "a complete candidate was left unjudged");
         s.sched.advance(50);
     }
     s.rt->link().clearReceived();

@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int i = 1; i < 24; ++i)
                 f[i] = s.next();
             SealFrame(f);
-            rt.QueueControl(f);
+            rt.poll().QueueControl(f);
             break;
         }
         case 5:
@@ -130,16 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 7:
             switch (s.next() % 4) {
             case 0:
-                rt.ClosePort();
+                rt.link().ClosePort();
                 break;
             case 1:
-                rt.ReopenPort();
+                rt.link().ReopenPort();
                 break;
             case 2:
-                rt.OpenPort();
+                rt.link().OpenPort();
                 break;
             default:
-                rt.RestartLink();
+                rt.link().RestartLink();
                 break;
             }
             break;
@@ -150,14 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sched.advance(s.next() % 50);
             break;
         }
-        fuzz::Expect(rt.receiveCount() >= 0 && rt.receiveCount() <= StationRuntime::kRxCapacity,
+        fuzz::Expect(rt.link().receiveCount() >= 0 && rt.link().receiveCount() <= SerialLink::kRxCapacity,
                      "the receive buffer runs past its capacity");
-        fuzz::Expect(rt.messages().size() <= StationRuntime::kMessageListLimit, "the message list grows unbounded");
+        fuzz::Expect(rt.status().messages().size() <= StationStatus::kMessageListLimit,
+                     "the message list grows unbounded");
         for (const QByteArray &w : port.writes)
             if (w.size() == 26)
                 last = w;
         port.writes.clear();
     }
-    rt.ShutdownLink();
+    rt.link().ShutdownLink();
     return 0;
 }

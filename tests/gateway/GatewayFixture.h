@@ -143,7 +143,7 @@ struct GatewayPlant {
         gateway->Start();
     }
     TFtuRec &unit(int pos) { return (*station->rt.model().units())[size_t(pos)]; }
-    const QStringList &messages() const { return station->rt.messages(); }
+    const QStringList &messages() const { return station->rt.status().messages(); }
     bool hasMessage(const QString &part) const
     {
         for (const QString &m : messages())

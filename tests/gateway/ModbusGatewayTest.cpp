@@ -109,7 +109,7 @@ TEST_F(ModbusGatewayTest, AnswersUnderTheMapAndRefusesEverythingElse)
                                          "0000"
                                          "0001"
                                          "0002"));
-    EXPECT_FALSE(p.station->rt.switchPending()); // the refused write reached nothing
+    EXPECT_FALSE(p.station->rt.poll().switchPending()); // the refused write reached nothing
 }
 
 TEST_F(ModbusGatewayTest, MbpollReadsFloatsInputsAndStatesAndHasItsWriteRefused)
@@ -135,7 +135,7 @@ TEST_F(ModbusGatewayTest, MbpollReadsFloatsInputsAndStatesAndHasItsWriteRefused)
     auto [write, rc4] = mbpollWrite({"-t", "0", "-r", "12"}, "1");
     EXPECT_NE(rc4, 0);
     EXPECT_TRUE(write.contains("Illegal function", Qt::CaseInsensitive)) << write.toStdString();
-    EXPECT_FALSE(p.station->rt.switchPending());
+    EXPECT_FALSE(p.station->rt.poll().switchPending());
     EXPECT_EQ(p.gateway->modbusClients(), 0);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ModbusGatewayTest, AnAllowedWriteSwitchesTheOutputThroughTheQueueAndIsLog
     ASSERT_NO_FATAL_FAILURE(startModbus("AllowWrites=1\nAllowedClients=127.0.0.1\n"));
     auto [out, rc] = mbpollWrite({"-t", "0", "-r", "12"}, "1");
     EXPECT_EQ(rc, 0) << out.toStdString();
-    EXPECT_TRUE(p.station->rt.switchPending());
+    EXPECT_TRUE(p.station->rt.poll().switchPending());
     EXPECT_TRUE(p.hasMessage(QStringLiteral("switch on from Modbus client 127.0.0.1")))
         << p.messages().join('\n').toStdString();
     // The coil reads what the unit reports, not what was written.

@@ -73,7 +73,7 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
     StationRuntime &rt = live.rt;
     CountingSerialPort &port = live.port;
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
     EXPECT_EQ(port.device(), line.slavePath());
 
     // Two full rounds, first poll at position 1.
@@ -81,7 +81,7 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
     const QList<int> order = {2, 3, 1, 2, 3, 1};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(logged[i], toBytes(BuildReadDataFrame(uint8_t(order[i])))) << i;
-    EXPECT_TRUE(rt.messages().isEmpty());
+    EXPECT_TRUE(rt.status().messages().isEmpty());
 
     const auto &units = rt.model().stations[0].units;
     // Pump: 20 channels, split reply.
@@ -99,12 +99,13 @@ TEST(AcquisitionPty, PollsDecodesAndSurvivesASilentUnit)
     EXPECT_FALSE(units[1].yx[8].state);
     EXPECT_DOUBLE_EQ(units[1].yc[0].value, 26.0);
     EXPECT_DOUBLE_EQ(units[2].yc[0].value, 255 * 0.5 + 1);
-    EXPECT_EQ(rt.badFramesCount(), 0u);
+    EXPECT_EQ(rt.poll().badFramesCount(), 0u);
 
     // Silence Tank: one error line, and polling goes on with Pump.
     ASSERT_EQ(sim.command("silence 3 on"), "ok");
-    ASSERT_TRUE(waitFor([&] { return !rt.messages().isEmpty(); }, 5000));
-    EXPECT_TRUE(rt.messages().first().endsWith("  Tank  Error")) << rt.messages().first().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !rt.status().messages().isEmpty(); }, 5000));
+    EXPECT_TRUE(rt.status().messages().first().endsWith("  Tank  Error"))
+        << rt.status().messages().first().toStdString();
     const qsizetype at = logged.size();
     ASSERT_TRUE(waitFor([&] { return logged.size() > at; }, 3000));
     EXPECT_EQ(uint8_t(logged[at][1]), 1);
@@ -131,7 +132,7 @@ TEST(AcquisitionPty, NoiseCostsNoReplyAndASilentUnitDoesNotSlowTheOthers)
     test::LiveStation<SerialBytePort> live(plant.path(), &db);
     StationRuntime &rt = live.rt;
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
 
     // Polls of Pump (address 1) within ms of wall time.
     auto pumpPolls = [&](int ms) {
@@ -145,18 +146,18 @@ TEST(AcquisitionPty, NoiseCostsNoReplyAndASilentUnitDoesNotSlowTheOthers)
         return n;
     };
     ASSERT_TRUE(waitFor([&] { return bench.frames.size() >= 6; }, 5000));
-    const quint32 frames = rt.framesCount();
+    const quint32 frames = rt.poll().framesCount();
     const int normal = pumpPolls(2000);
     ASSERT_GT(normal, 10);
-    EXPECT_TRUE(rt.messages().isEmpty()) << rt.messages().join('\n').toStdString();
-    EXPECT_GE(rt.framesCount() - frames, quint32(normal * 3 - 3)) << "every reply taken, Feeder's too";
+    EXPECT_TRUE(rt.status().messages().isEmpty()) << rt.status().messages().join('\n').toStdString();
+    EXPECT_GE(rt.poll().framesCount() - frames, quint32(normal * 3 - 3)) << "every reply taken, Feeder's too";
     EXPECT_TRUE(rt.model().stations[0].units[1].yx[0].state);
 
     ASSERT_EQ(bench.sim->command("silence 3 on"), "ok");
-    ASSERT_TRUE(waitFor([&] { return rt.messages().size() >= PollCycle::kSilentEveryCycle; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return rt.status().messages().size() >= PollCycle::kSilentEveryCycle; }, 15000));
     const int silent = pumpPolls(4000);
     EXPECT_GT(silent, normal) << "Pump polled " << silent << " times in 4 s, " << normal << " in 2 s";
-    EXPECT_LE(rt.messages().size(), PollCycle::kSilentEveryCycle + 1) << "Tank polled at most every 10 s";
+    EXPECT_LE(rt.status().messages().size(), PollCycle::kSilentEveryCycle + 1) << "Tank polled at most every 10 s";
 }
 
 // The far end of the line goes away (the simulator stopped: its pty is gone)
@@ -175,22 +176,23 @@ TEST(AcquisitionPty, LineLossIsSurvivedAndPollingResumesOnTheNewPty)
     StationRuntime &rt = live.rt;
     CountingSerialPort &port = live.port;
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
     ASSERT_TRUE(waitFor([&] { return bench->frames.size() >= 3; }, 5000));
 
     bench.reset();
-    auto outages = [&] { return rt.messages().filter("cannot be opened").size(); };
-    ASSERT_TRUE(waitFor([&] { return rt.lineDown(); }, 10000)) << rt.messages().join('\n').toStdString();
-    EXPECT_TRUE(rt.panelText(0).startsWith("Cannot open COM1"));
+    auto outages = [&] { return rt.status().messages().filter("cannot be opened").size(); };
+    ASSERT_TRUE(waitFor([&] { return rt.link().lineDown(); }, 10000))
+        << rt.status().messages().join('\n').toStdString();
+    EXPECT_TRUE(rt.status().panelText(0).startsWith("Cannot open COM1"));
     const int opens = port.opens;
     ASSERT_TRUE(waitFor([&] { return port.opens >= opens + 2; }, 10000)) << "the port is tried again";
-    EXPECT_EQ(outages(), 1) << rt.messages().join('\n').toStdString();
-    EXPECT_TRUE(rt.messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
+    EXPECT_EQ(outages(), 1) << rt.status().messages().join('\n').toStdString();
+    EXPECT_TRUE(rt.status().messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
 
     auto back = std::make_unique<SimBench>(kPlant, plant.path());
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(waitFor([&] { return back->frames.size() >= 3; }, 10000)) << "polling resumed";
     EXPECT_EQ(port.device(), back->line.slavePath());
-    EXPECT_FALSE(rt.lineDown());
+    EXPECT_FALSE(rt.link().lineDown());
     EXPECT_EQ(outages(), 1);
 }

@@ -93,7 +93,7 @@ TEST(ConfigPty, ReadBlocksListsTheProgramAndTheBlockFileKeepsIt)
     StationRuntime rt(dir.path(), &db, &port, &timers, &clock, &prompt);
     ControlCommands control(nullptr, rt, timers, clock, prompt, db, dir.path());
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
     ASSERT_TRUE(waitFor([&] { return bench.countCode(0x09) >= 2; }, 5000));
 
     ConfigEnvironment env;
@@ -135,7 +135,7 @@ TEST(ConfigPty, ReadBlocksListsTheProgramAndTheBlockFileKeepsIt)
     EXPECT_EQ(file[0][0].type, 7);
     EXPECT_EQ(file[0][1].type, 14);
     EXPECT_EQ(rt.mode(), StationRuntime::ModePolling);
-    EXPECT_TRUE(rt.portOpen());
+    EXPECT_TRUE(rt.link().portOpen());
 }
 
 TEST(ConfigPty, RecordingGoesOnWhileTheUnitEditorIsOpen)
@@ -157,7 +157,7 @@ TEST(ConfigPty, RecordingGoesOnWhileTheUnitEditorIsOpen)
     StationRuntime rt(dir.path(), &db, &port, &timers, &clock, &prompt);
     Recorder rec(rt, db, prompt, timers, clock);
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
     const QString yx = DailyTableName(1, QDate::currentDate());
     auto events = [&] { return db.hasTable(yx) ? db.recordCount(yx) : 0; };
     const auto polls = [&] { return bench.countCode(0x09); };
@@ -187,7 +187,7 @@ TEST(ConfigPty, RecordingGoesOnWhileTheUnitEditorIsOpen)
     windows.MonitorAddQelCmdExecute();
     EXPECT_TRUE(recordedWhileOpen);
     EXPECT_EQ(rt.model().station()->units.size(), 3u);
-    EXPECT_TRUE(rt.portOpen());
+    EXPECT_TRUE(rt.link().portOpen());
     EXPECT_EQ(rt.mode(), StationRuntime::ModePolling);
     // both inputs stay on: the reload records no new event for them
     const int at = polls();
@@ -215,7 +215,7 @@ TEST(ConfigPty, RenamingAPointKeepsTheUnitAnsweringAndRecording)
     StationRuntime rt(dir.path(), &db, &port, &timers, &clock, &prompt);
     Recorder rec(rt, db, prompt, timers, clock);
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
     const QString yx = DailyTableName(1, QDate::currentDate());
     auto events = [&] { return db.hasTable(yx) ? db.recordCount(yx) : 0; };
     ASSERT_EQ(bench.sim->command("input 1 5 3 1"), "ok");

@@ -62,7 +62,7 @@ protected:
                 panel1 << t;
         });
         rt->InstallPointModel(model());
-        ASSERT_TRUE(rt->portResult());
+        ASSERT_TRUE(rt->link().portResult());
         ASSERT_TRUE(waitFor([&] { return bench->countCode(0x09) >= 2; }, 5000));
     }
     qelsim::SimUnit &simUnit(int address) { return *bench->sim->plant().unit(uint8_t(address)); }
@@ -125,7 +125,7 @@ constexpr int kLineResends = 3;
 
 TEST_F(ControlPty, UnitThatNeverAcknowledgesIsGivenUpAndPollingResumes)
 {
-    rt->setResendLimit(kLineResends);
+    rt->poll().setResendLimit(kLineResends);
     ASSERT_EQ(bench->sim->command("silence 2 on"), "ok");
     int failed = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failed; });
@@ -145,8 +145,8 @@ TEST_F(ControlPty, KnobWriteChangesTheRecordOrReportsTheRefusal)
 {
     prompt.queue(PromptAnswer::Yes);
     ASSERT_TRUE(ctl->iIoCompKnobPositionChangeFinished(EncodeReference(0, 0, 0), 12.345));
-    ASSERT_TRUE(waitFor([&] { return rt->messages().contains("set data ok"); }, 5000));
-    EXPECT_FALSE(rt->messages().contains("set data error"));
+    ASSERT_TRUE(waitFor([&] { return rt->status().messages().contains("set data ok"); }, 5000));
+    EXPECT_FALSE(rt->status().messages().contains("set data error"));
     const auto &data = simUnit(1).program[0].data; // bytes 5..11 of the record
     EXPECT_EQ(data[5], 0x12);
     EXPECT_EQ(data[6], 0x34);
@@ -156,7 +156,7 @@ TEST_F(ControlPty, KnobWriteChangesTheRecordOrReportsTheRefusal)
     ASSERT_EQ(bench->sim->command("refuse 1 on"), "ok");
     prompt.queue(PromptAnswer::Yes);
     ASSERT_TRUE(ctl->ApplyKnobValue(EncodeReference(0, 0, 1), 123456));
-    ASSERT_TRUE(waitFor([&] { return rt->messages().contains("set data error"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return rt->status().messages().contains("set data error"); }, 5000));
     EXPECT_EQ(simUnit(1).program[1].data[4], 0) << "the refusing unit kept its count";
     const int polls = bench->countCode(0x09);
     ASSERT_TRUE(waitFor([&] { return bench->countCode(0x09) > polls + 2; }, 5000)) << "polling resumed";
@@ -190,7 +190,7 @@ TEST_F(ControlPty, BatchListReachesEveryUnit)
     EXPECT_EQ(simUnit(1).outputs, 0x04);
     EXPECT_EQ(simUnit(2).outputs, 0x01);
     EXPECT_EQ(simUnit(3).outputs, 0x03);
-    const QStringList &m = rt->messages();
+    const QStringList &m = rt->status().messages();
     ASSERT_GE(m.size(), 3);
     EXPECT_TRUE(m[0].endsWith("Tank  Batch control ok")) << m[0].toStdString();
     EXPECT_TRUE(m[1].endsWith("Feeder  Batch control ok"));
@@ -201,7 +201,7 @@ TEST_F(ControlPty, BatchListReachesEveryUnit)
 TEST_F(ControlPty, SwitchIgnoredByAPolledUnitIsGivenUp)
 {
     // Pump answers its polls but ignores the switch request.
-    rt->setResendLimit(kLineResends);
+    rt->poll().setResendLimit(kLineResends);
     ASSERT_EQ(bench->sim->command("noack 1 on"), "ok");
     int failed = 0;
     QObject::connect(rt.get(), &StationRuntime::controlFailed, [&] { ++failed; });
@@ -210,7 +210,7 @@ TEST_F(ControlPty, SwitchIgnoredByAPolledUnitIsGivenUp)
     EXPECT_TRUE(prompt.saw("Control Faild!"));
     EXPECT_EQ(bench->countCode(0x13), kLineResends + 2) << "the send and one resend more than the limit";
     EXPECT_EQ(simUnit(1).outputs, 0);
-    EXPECT_FALSE(rt->switchPending());
+    EXPECT_FALSE(rt->poll().switchPending());
     const int polls = bench->countCode(0x09);
     ASSERT_TRUE(waitFor([&] { return bench->countCode(0x09) > polls + 3; }, 5000)) << "polling goes on";
 }

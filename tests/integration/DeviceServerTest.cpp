@@ -45,8 +45,8 @@ struct Station {
         QObject::connect(&live.rt, &StationRuntime::unitRefreshed, [this] { ++replies; });
     }
     StationRuntime &rt() { return live.rt; }
-    QString messages() { return live.rt.messages().join('\n'); }
-    int outages() { return int(live.rt.messages().filter("cannot be opened").size()); }
+    QString messages() { return live.rt.status().messages().join('\n'); }
+    int outages() { return int(live.rt.status().messages().filter("cannot be opened").size()); }
     test::LiveStation<ComBytePort> live;
     int replies = 0;
 };
@@ -65,18 +65,18 @@ TEST(DeviceServer, PollsThroughQelsimAndResumesWhenTheServerIsRestarted)
 
     Station st(plant.path());
     st.rt().InstallPointModel(directPlant());
-    ASSERT_TRUE(st.rt().portResult());
+    ASSERT_TRUE(st.rt().link().portResult());
     const auto &units = st.rt().model().stations[0].units;
     ASSERT_TRUE(waitFor([&] { return units[0].yx[0].state == 1 && units[1].yx[1].state == 1; }, 10000))
         << st.messages().toStdString();
     EXPECT_EQ(st.live.port.device(), device);
-    EXPECT_TRUE(st.rt().messages().isEmpty()) << st.messages().toStdString();
+    EXPECT_TRUE(st.rt().status().messages().isEmpty()) << st.messages().toStdString();
 
     // The device server dies: one outage, said once, while it is away.
     sim.p.kill();
     ASSERT_TRUE(sim.p.waitForFinished(5000));
-    ASSERT_TRUE(waitFor([&] { return st.rt().lineDown(); }, 5000)) << st.messages().toStdString();
-    EXPECT_EQ(st.rt().panelText(0), "Cannot open COM1");
+    ASSERT_TRUE(waitFor([&] { return st.rt().link().lineDown(); }, 5000)) << st.messages().toStdString();
+    EXPECT_EQ(st.rt().status().panelText(0), "Cannot open COM1");
     EXPECT_FALSE(waitFor([&] { return st.outages() > 1; }, 4500)) << st.messages().toStdString();
     EXPECT_EQ(st.outages(), 1) << st.messages().toStdString();
 
@@ -88,11 +88,11 @@ TEST(DeviceServer, PollsThroughQelsimAndResumesWhenTheServerIsRestarted)
     const int before = st.replies;
     ASSERT_TRUE(waitFor([&] { return st.replies > before; }, 5000)) << st.messages().toStdString();
     EXPECT_LT(since.elapsed(), 5000);
-    EXPECT_FALSE(st.rt().lineDown());
-    EXPECT_EQ(st.rt().panelText(0), "");
+    EXPECT_FALSE(st.rt().link().lineDown());
+    EXPECT_EQ(st.rt().status().panelText(0), "");
     EXPECT_EQ(st.outages(), 1);
-    EXPECT_TRUE(st.rt().messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
-    st.rt().ShutdownLink();
+    EXPECT_TRUE(st.rt().status().messages().filter("Error").isEmpty()) << "no unit is blamed for the line";
+    st.rt().link().ShutdownLink();
 }
 
 // socat, a program we did not write, as the device server in front of the
@@ -120,9 +120,9 @@ TEST(DeviceServer, PollsThroughSocatInFrontOfAPty)
         << st.messages().toStdString() << socat.p.readAllStandardError().toStdString();
     const int before = st.replies;
     ASSERT_TRUE(waitFor([&] { return st.replies >= before + 10; }, 10000));
-    EXPECT_TRUE(st.rt().messages().filter("Error").isEmpty()) << st.messages().toStdString();
-    EXPECT_EQ(st.rt().badFramesCount(), 0u);
-    st.rt().ShutdownLink();
+    EXPECT_TRUE(st.rt().status().messages().filter("Error").isEmpty()) << st.messages().toStdString();
+    EXPECT_EQ(st.rt().poll().badFramesCount(), 0u);
+    st.rt().link().ShutdownLink();
 }
 
 // A device server that never answers (its address is dead): the connection
@@ -156,11 +156,11 @@ TEST(DeviceServer, AHostThatNeverAnswersDoesNotHoldTheEventLoop)
         << st.messages().toStdString();
     EXPECT_TRUE(st.messages().contains("COM1 (tcp:127.0.0.1:")) << st.messages().toStdString();
     EXPECT_TRUE(st.messages().contains("cannot be opened: Connection timed out")) << st.messages().toStdString();
-    EXPECT_EQ(st.rt().panelText(0), "Cannot open COM1");
+    EXPECT_EQ(st.rt().status().panelText(0), "Cannot open COM1");
     EXPECT_GE(clock.size(), 4) << "the clock went on while the connection was waited for";
     EXPECT_LT(worst, 500) << "the event loop was held for " << worst << " ms";
     EXPECT_EQ(st.replies, 0);
-    st.rt().ShutdownLink();
+    st.rt().link().ShutdownLink();
 }
 
 // The modem dialogue through a device server: "qelsim --modem --tcp-listen".
@@ -181,7 +181,7 @@ TEST(DeviceServer, ModemDialogueOverTcp)
     const auto &units = st.rt().model().stations[0].units;
     ASSERT_TRUE(waitFor([&] { return units[1].yx[1].state == 1; }, 10000)) << "first call polled its unit";
     ASSERT_TRUE(waitFor([&] { return units[0].yx[0].state == 1; }, 20000)) << "second call polled its unit";
-    st.rt().ShutdownLink();
+    st.rt().link().ShutdownLink();
     const QByteArray log = plant.read("modem.log");
     const qsizetype connect1 = log.indexOf("MODEM connect 811 unit 22");
     const qsizetype hangUp = log.indexOf("MODEM ATH0", connect1);
@@ -189,7 +189,7 @@ TEST(DeviceServer, ModemDialogueOverTcp)
     ASSERT_GT(hangUp, connect1) << log.constData();
     EXPECT_GT(log.indexOf("MODEM connect 810 unit 21", hangUp), hangUp) << log.constData();
     EXPECT_EQ(log.count("TCP client"), 1) << "one connection for every call";
-    EXPECT_EQ(st.rt().badFramesCount(), 0u);
+    EXPECT_EQ(st.rt().poll().badFramesCount(), 0u);
 }
 
 // The demo plant with COM1=tcp:127.0.0.1:PORT against "qelsim --tcp-listen":

@@ -50,13 +50,13 @@ TEST(ModemPty, DialsConnectsPollsHangsUpAndDialsTheNextUnit)
     });
     const int d = 7;
     rt.InstallPointModel(dialPlant(d));
-    ASSERT_TRUE(rt.portResult()) << port.errorString().toStdString();
+    ASSERT_TRUE(rt.link().portResult()) << port.errorString().toStdString();
 
     const auto &units = rt.model().stations[0].units;
     // The first call goes to position 1 (phone 811), the next to position 0.
     ASSERT_TRUE(waitFor([&] { return units[1].yx[1].state == 1; }, 8000)) << "first call polled its unit";
     ASSERT_TRUE(waitFor([&] { return units[0].yx[0].state == 1; }, 20000)) << "second call polled its unit";
-    rt.ShutdownLink();
+    rt.link().ShutdownLink();
 
     sim.write("quit\n");
     ASSERT_TRUE(sim.waitForFinished(5000));
@@ -76,5 +76,5 @@ TEST(ModemPty, DialsConnectsPollsHangsUpAndDialsTheNextUnit)
     EXPECT_TRUE(log.mid(connect2).contains("TX AA 15 09"));
     EXPECT_TRUE(sent.contains("Connected !"));
     EXPECT_TRUE(sent.contains("DisConnected!"));
-    EXPECT_EQ(rt.badFramesCount(), 0u);
+    EXPECT_EQ(rt.poll().badFramesCount(), 0u);
 }

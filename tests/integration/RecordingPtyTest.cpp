@@ -65,7 +65,7 @@ TEST(RecordingPty, ToggledInputAndChangedValuesAreRecorded)
     StationRuntime &rt = live.rt;
     Recorder rec(rt, db, live.prompt, live.timers, live.clock);
     rt.LoadPointModel();
-    ASSERT_TRUE(rt.portResult());
+    ASSERT_TRUE(rt.link().portResult());
 
     const QDate today = QDate::currentDate();
     const QString yx = DailyTableName(1, today), yc = DailyTableName(3, today);
@@ -102,10 +102,10 @@ TEST(RecordingPty, ToggledInputAndChangedValuesAreRecorded)
     EXPECT_EQ(e["Level"].toInt(), 1);
     EXPECT_EQ(e["Days"].toInt(), 45);
     EXPECT_EQ(e["Riqi"].toDate(), today);
-    ASSERT_EQ(rt.messages().size(), 1);
-    EXPECT_TRUE(rt.messages()[0].endsWith("  Works  Pump  PumpBreakerNumber3  from Off to On"))
-        << rt.messages()[0].toStdString();
-    EXPECT_TRUE(rt.messages()[0].contains("  " + e["Shijian"].toTime().toString("hh:mm:ss") + "  "));
+    ASSERT_EQ(rt.status().messages().size(), 1);
+    EXPECT_TRUE(rt.status().messages()[0].endsWith("  Works  Pump  PumpBreakerNumber3  from Off to On"))
+        << rt.status().messages()[0].toStdString();
+    EXPECT_TRUE(rt.status().messages()[0].contains("  " + e["Shijian"].toTime().toString("hh:mm:ss") + "  "));
 
     // A changed value of Feeder: one more row; Tank never appears.
     ASSERT_EQ(sim.command("analog 2 0 77"), "ok");

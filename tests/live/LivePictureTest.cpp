@@ -1,3 +1,4 @@
+// Over 700 lines: the cases of the picture on display share its fixtures (a live station, a page, hot spots, a tree).
 // The picture on display: loading, the ways of opening a picture, hot spots,
 // picture sounds, live chart and GIF controls, and the picture tree.
 #include "live/ui/LivePicture.h"

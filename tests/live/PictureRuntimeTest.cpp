@@ -120,7 +120,7 @@ struct Live {
     }
     void feed(const QByteArray &bytes)
     {
-        rt->HandleDataReply(reinterpret_cast<const uint8_t *>(bytes.constData()), 26);
+        rt->poll().HandleDataReply(reinterpret_cast<const uint8_t *>(bytes.constData()), 26);
     }
     void rightClick(QPoint p) { live->PaintBox1MouseDown(p, Qt::RightButton); }
 };
@@ -740,7 +740,7 @@ TEST(LiveRefresh, SilentUnitValuesAreMarkedCommLostUntilItAnswers)
 
     const TFtuRec &unit = t.rt->model().stations[0].units[0];
     t.port.failOpen = false;
-    ASSERT_TRUE(t.rt->OpenPort());
+    ASSERT_TRUE(t.rt->link().OpenPort());
     for (int i = 0; i < 600 && !unit.silentSince.isValid(); ++i)
         t.sched.advance(100);
     ASSERT_TRUE(unit.silentSince.isValid());
@@ -749,7 +749,7 @@ TEST(LiveRefresh, SilentUnitValuesAreMarkedCommLostUntilItAnswers)
     EXPECT_GT(hatched(QRect(302, 2, 36, 36)), 50);
     EXPECT_EQ(hatched(QRect(202, 102, 16, 16)), 0);
     EXPECT_TRUE(t.ctl(3).CommLost());
-    t.rt->ClosePort();
+    t.rt->link().ClosePort();
     t.sched.advance(125000);
     const QString since = "no reply since " + unit.silentSince.time().toString("hh:mm:ss");
     for (int i : {0, 1}) {

@@ -113,7 +113,7 @@ TFormTongXun::TFormTongXun(StationRuntime &rt, Prompt *prompt, QWidget *parent)
     // replies refused by the frame check.
     connect(&m_rt, &StationRuntime::badFramesChanged, this, [this] {
         m_errors->setText(QString::number(errorCount()));
-        m_com->setText(m_rt.portName());
+        m_com->setText(m_rt.link().portName());
     });
     connect(&m_rt, &StationRuntime::timeoutsChanged, this, [this] { showCounters(); });
     connect(&m_rt, &StationRuntime::rejectedChanged, this, [this] { showCounters(); });
@@ -122,18 +122,19 @@ TFormTongXun::TFormTongXun(StationRuntime &rt, Prompt *prompt, QWidget *parent)
 
 quint32 TFormTongXun::errorCount() const
 {
-    return m_rt.badFramesCount() + m_rt.timeoutCount() + m_rt.rejectedCount();
+    return m_rt.poll().badFramesCount() + m_rt.poll().timeoutCount() + m_rt.poll().rejectedCount();
 }
 
 void TFormTongXun::showCounters()
 {
-    m_frames->setText(QString::number(m_rt.framesCount()));
+    m_frames->setText(QString::number(m_rt.poll().framesCount()));
     m_errors->setText(QString::number(errorCount()));
-    m_rejected->setText(QString::number(m_rt.rejectedCount()));
+    m_rejected->setText(QString::number(m_rt.poll().rejectedCount()));
     // Unanswered polls are exchanges too.
-    m_percent->setText(percentText(errorCount(), m_rt.framesCount() + m_rt.timeoutCount() + m_rt.rejectedCount()));
-    m_chars->setText(QString::number(m_rt.totalBytes()));
-    m_com->setText(m_rt.portName());
+    m_percent->setText(percentText(errorCount(), m_rt.poll().framesCount() + m_rt.poll().timeoutCount() +
+                                                     m_rt.poll().rejectedCount()));
+    m_chars->setText(QString::number(m_rt.poll().totalBytes()));
+    m_com->setText(m_rt.link().portName());
 }
 
 void TFormTongXun::UpdateCommMonitor(int length, const QString &line, quint8 checksum)
@@ -262,10 +263,10 @@ void AttachMemocomm(StationRuntime &rt, QPlainTextEdit *memo)
     QAction *toggle = menu->addAction(QStringLiteral("showmessage"));
     toggle->setObjectName(QStringLiteral("showmessage1"));
     toggle->setCheckable(true);
-    toggle->setChecked(rt.monitorEcho());
+    toggle->setChecked(rt.link().monitorEcho());
     QObject::connect(toggle, &QAction::triggered, &rt, [rt = &rt, toggle] {
-        rt->setMonitorEcho(!rt->monitorEcho());
-        toggle->setChecked(rt->monitorEcho());
+        rt->link().setMonitorEcho(!rt->link().monitorEcho());
+        toggle->setChecked(rt->link().monitorEcho());
     });
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(memo, &QWidget::customContextMenuRequested, menu,

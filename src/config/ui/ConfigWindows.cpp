@@ -66,7 +66,7 @@ TFormChangZhan *ConfigWindows::stationForm()
         // the link lets go of the old port only when a changed port is saved
         connect(m_station, &TFormChangZhan::portChanged, this, [this] {
             if (m_env.runtime)
-                m_env.runtime->ClosePort();
+                m_env.runtime->link().ClosePort();
         });
     }
     return m_station;
@@ -91,7 +91,7 @@ TFormDingYiFtu *ConfigWindows::pointForm()
                     [this] {
                         if (m_env.runtime->mode() == StationRuntime::ModeProgramRead) {
                             m_env.runtime->backToPolling();
-                            m_env.runtime->resumePolling();
+                            m_env.runtime->poll().resumePolling();
                         }
                     },
                     Qt::QueuedConnection);
