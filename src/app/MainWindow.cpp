@@ -557,7 +557,7 @@ void TMainForm::retryDatabase()
     const QString line =
         QStringLiteral("Database open: recording starts (%1)").arg(QDir::toNativeSeparators(m_plant->db->filePath()));
     setStatusText(0, line);
-    m_plant->runtime->InsertMessage(StationStatus::DatedLine(m_clock.now(), line));
+    m_plant->runtime->status().InsertMessage(StationStatus::DatedLine(m_clock.now(), line));
     try {
         startRecording();
     } catch (const std::exception &e) {
@@ -692,7 +692,7 @@ void TMainForm::replayJournal()
     for (const QString &line : lines) {
         AppendExceptionLog(m_programDir,
                            FormatExceptionLogLine(m_clock.now(), QStringLiteral("Record journal: "), line));
-        m_plant->runtime->InsertMessage(StationStatus::DatedLine(m_clock.now(), line));
+        m_plant->runtime->status().InsertMessage(StationStatus::DatedLine(m_clock.now(), line));
     }
 }
 
