@@ -81,35 +81,31 @@ QString csvValue(const FieldDef &f, const QVariant &stored)
     return csvField(stored.toString());
 }
 
-// Writes the result as CSV; rows, when given, receives each row's display
-// texts by field (for a report).
-void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QTextStream &out,
+// Writes the rows of a query as CSV as they are read; rows, when given,
+// receives each row's display texts by field (for a report).
+void writeCsv(Database &db, const QString &templateTable, QTextStream &out,
+              const std::function<void(const std::function<void(const QSqlQuery &)> &)> &read,
               QList<QHash<QString, QString>> *rows_ = nullptr)
 {
     const TableDef def = db.layout(templateTable);
     QStringList header;
-    QStringList quoted;
-    for (const FieldDef &f : def.fields) {
+    for (const FieldDef &f : def.fields)
         header << csvField(f.name);
-        quoted << QuoteIdentifier(f.name);
-    }
     out.setEncoding(QStringConverter::Utf8);
     out << header.join(QLatin1Char(',')) << '\n';
-    QSqlQuery rows = db.exec(QStringLiteral("SELECT ") + quoted.join(QLatin1String(", ")) + QStringLiteral(" FROM ") +
-                             q.qualifiedTarget() + QStringLiteral(" ORDER BY rowid"));
     QStringList line;
-    while (rows.next()) {
+    read([&](const QSqlQuery &row) {
         line.clear();
         QHash<QString, QString> shown;
         for (int i = 0; i < def.fields.size(); ++i) {
-            line << csvValue(def.fields[i], rows.value(i));
+            line << csvValue(def.fields[i], row.value(i));
             if (rows_)
-                shown.insert(def.fields[i].name, ResultTableModel::displayText(def.fields[i], rows.value(i)));
+                shown.insert(def.fields[i].name, ResultTableModel::displayText(def.fields[i], row.value(i)));
         }
         if (rows_)
             rows_->append(shown);
         out << line.join(QLatin1Char(',')) << '\n';
-    }
+    });
     out.flush();
 }
 
@@ -186,10 +182,11 @@ int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
                         q.onTableFailed = [&err](const QString &table, const QString &why) {
                             err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why << ")\n";
                         };
-                        q.RunEventQuery();
                         const bool pdf = o.values.contains("pdf");
                         QList<QHash<QString, QString>> rows;
-                        writeCsv(db, q.query(), QStringLiteral("YxDataTable"), out, pdf ? &rows : nullptr);
+                        writeCsv(
+                            db, QStringLiteral("YxDataTable"), out, [&q](const auto &onRow) { q.StreamEvents(onRow); },
+                            pdf ? &rows : nullptr);
                         if (pdf) {
                             const ReportLayout layout = YxReport();
                             const ReportData data{[&rows] { return int(rows.size()); },
@@ -215,8 +212,8 @@ int RunYc(const QStringList &args, QTextStream &out, QTextStream &err)
                         q.onTableFailed = [&err](const QString &table, const QString &why) {
                             err << "scadactl: open failed! (" << table << ": " << why << ")\n";
                         };
-                        q.RunAnalogQuery();
-                        writeCsv(db, q.query(), QStringLiteral("YcDataTable"), out);
+                        writeCsv(db, QStringLiteral("YcDataTable"), out,
+                                 [&q](const auto &onRow) { q.StreamSamples(onRow); });
                     });
 }
 
