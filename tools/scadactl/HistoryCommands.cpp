@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace scada::ctl {
 
@@ -61,24 +62,38 @@ QString parse(const QStringList &args, const QHash<QString, QStringList> &allowe
     return {};
 }
 
-QString csvField(const QString &v)
+bool needsQuotes(const QString &v)
 {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n')) &&
-        !v.contains(QLatin1Char('\r')))
-        return v;
-    QString q = v;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    for (const QChar c : v)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
 }
 
-QString csvValue(const FieldDef &f, const QVariant &stored)
+void appendCsvField(QString &line, const QString &v)
 {
-    // Texts are quoted where CSV needs it; numbers, booleans and NULL are
-    // written as the grid shows them.
-    if (stored.isNull() || f.type == FieldType::Bool || f.type == FieldType::Float || f.type == FieldType::Int16 ||
-        f.type == FieldType::Int32)
-        return ResultTableModel::displayText(f, stored);
-    return csvField(stored.toString());
+    if (!needsQuotes(v)) {
+        line += v;
+        return;
+    }
+    QString q = v;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    line += QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString csvField(const QString &v)
+{
+    QString out;
+    appendCsvField(out, v);
+    return out;
+}
+
+// Numbers, booleans and NULL are written as the grid shows them; texts are
+// quoted where CSV needs it.
+bool writtenAsShown(const FieldDef &f)
+{
+    return f.type == FieldType::Bool || f.type == FieldType::Float || f.type == FieldType::Int16 ||
+           f.type == FieldType::Int32;
 }
 
 // Writes the rows of a query as CSV as they are read; rows, when given,
@@ -89,22 +104,33 @@ void writeCsv(Database &db, const QString &templateTable, QTextStream &out,
 {
     const TableDef def = db.layout(templateTable);
     QStringList header;
-    for (const FieldDef &f : def.fields)
+    std::vector<char> asShown;
+    for (const FieldDef &f : def.fields) {
         header << csvField(f.name);
+        asShown.push_back(writtenAsShown(f));
+    }
     out.setEncoding(QStringConverter::Utf8);
     out << header.join(QLatin1Char(',')) << '\n';
-    QStringList line;
+    QString line; // kept between rows with its capacity
     read([&](const QSqlQuery &row) {
-        line.clear();
+        line.truncate(0);
         QHash<QString, QString> shown;
         for (int i = 0; i < def.fields.size(); ++i) {
-            line << csvValue(def.fields[i], row.value(i));
+            const FieldDef &f = def.fields[i];
+            const QVariant v = row.value(i);
+            if (i)
+                line += QLatin1Char(',');
+            if (asShown[size_t(i)] || v.isNull())
+                line += ResultTableModel::displayText(f, v);
+            else
+                appendCsvField(line, v.toString());
             if (rows_)
-                shown.insert(def.fields[i].name, ResultTableModel::displayText(def.fields[i], row.value(i)));
+                shown.insert(f.name, ResultTableModel::displayText(f, v));
         }
         if (rows_)
             rows_->append(shown);
-        out << line.join(QLatin1Char(',')) << '\n';
+        line += QLatin1Char('\n');
+        out << line;
     });
     out.flush();
 }
