@@ -20,7 +20,9 @@
 // switched off, the rest renumbered); below 0.5 s a table.
 //
 // The month is built once per process (one transaction, one prepared
-// statement) in a temporary folder.
+// statement) in a temporary folder; with SCADA_BENCH_MONTH=DIR it is built
+// in DIR and kept, and a later run uses it as it is (to time `scadactl soe`
+// against sqlite3 by hand).
 
 #include "HistoryCommands.h"
 #include "history/HistoryQuery.h"
@@ -32,8 +34,10 @@
 #include "store/StoreSetup.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -53,13 +57,22 @@ constexpr int kPoints = 20;
 const QDate kFirst(2024, 3, 1);
 
 struct Month {
-    QTemporaryDir dir;
+    QTemporaryDir tmp;
+    QDir dir;
     FakePrompt prompt;
     std::unique_ptr<Database> db;
 
     Month()
     {
+        const QString kept = qEnvironmentVariable("SCADA_BENCH_MONTH");
+        dir.setPath(kept.isEmpty() ? tmp.path() : kept);
+        dir.mkpath(QStringLiteral("."));
         db = std::make_unique<Database>(dir.path());
+        if (!kept.isEmpty() && QFileInfo(db->filePath()).isFile()) {
+            if (!db->open())
+                qFatal("cannot open %s", qPrintable(db->filePath()));
+            return;
+        }
         CreateDataBase(*db, prompt);
         db->exec("PRAGMA synchronous=OFF");
         db->begin();

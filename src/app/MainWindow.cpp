@@ -13,6 +13,7 @@
 #include "history/ui/BackupWindow.h"
 #include "history/ui/HistoryWindows.h"
 #include "history/ui/TrendWindow.h"
+#include "platform/ui/PaintThrottle.h"
 #include "reports/ui/ReportCommands.h"
 #include "store/StoreSetup.h"
 #include "users/UserRights.h"
@@ -62,6 +63,9 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Scada System"));
     m_timers = std::make_unique<QtTimerService>(this);
+    // Replies come faster than an operator reads: the window (alarm list,
+    // message list, status bar, picture) is painted at most every 100 ms.
+    new PaintThrottle(this, *m_timers, 100);
 
     m_commands = MakeMainCommands(this);
     createMenus();

@@ -310,8 +310,10 @@ void TMainForm::createStatusBar()
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setMinimumWidth(widths[i]);
+        // a panel of fixed size takes a new text (panels 1 and 3 change on
+        // every exchange) without laying out the whole window again
         if (i < 5)
-            l->setFixedWidth(widths[i] + (i == 4 ? 20 : 0));
+            l->setFixedSize(widths[i] + (i == 4 ? 20 : 0), l->sizeHint().height());
         bar->addPermanentWidget(l, i == 5 ? 1 : 0);
         m_panels << l;
     }

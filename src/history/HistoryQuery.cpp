@@ -5,6 +5,7 @@
 #include "platform/TimerService.h"
 #include "store/StoreSetup.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -265,7 +266,8 @@ QStringList HistoryQuery::run(const QueryWindow &window, const std::function<His
     return read;
 }
 
-void HistoryQuery::copyInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window)
+QString HistoryQuery::selectInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window,
+                                     QVariantList &args) const
 {
     // SQLite reads a double-quoted name that is no column as a text value:
     // a table that lacks a field is refused here rather than read wrongly.
@@ -276,14 +278,68 @@ void HistoryQuery::copyInWindow(const QString &table, const HistorySql &sql, con
             throw EDBEngineError(QStringLiteral("Table %1 has no field %2").arg(StripDbSuffix(table), f));
         quoted << QuoteIdentifier(f);
     }
-    const QString list = quoted.join(QLatin1String(", "));
-    QString text = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4")
-                       .arg(qualifiedTarget(), list, QuoteIdentifier(StripDbSuffix(table)), windowTerm());
+    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(quoted.join(QLatin1String(", ")), QuoteIdentifier(StripDbSuffix(table)), windowTerm());
     for (const QString &term : sql.terms)
         text += QStringLiteral(" AND (") + term + QLatin1Char(')');
-    QVariantList args = windowArgs(window);
+    args = windowArgs(window);
     args << sql.args;
+    return text;
+}
+
+void HistoryQuery::copyInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window)
+{
+    QVariantList args;
+    const QString select = selectInWindow(table, sql, window, args);
+    QStringList quoted;
+    for (const QString &f : fields())
+        quoted << QuoteIdentifier(f);
+    const QString text =
+        QStringLiteral("INSERT INTO %1 (%2) ").arg(qualifiedTarget(), quoted.join(QLatin1String(", "))) + select;
     m_lastRows += m_db.exec(text, args).numRowsAffected();
+}
+
+QStringList HistoryQuery::stream(const QueryWindow &window, const std::function<HistorySql(const QString &)> &buildSql,
+                                 const std::function<void(const QSqlQuery &row)> &onRow)
+{
+    const QStringList tables = DailyTablesInRange(m_db, m_kind, window.startDate, window.endDate);
+    QStringList read;
+    m_lastRows = 0;
+    // one read transaction: every table as it stood at the first read
+    m_db.exec(QStringLiteral("BEGIN"));
+    try {
+        for (const QString &table : tables) {
+            const HistorySql sql = buildSql(table);
+            if (!sql.valid) {
+                if (onTableFailed)
+                    onTableFailed(table, QStringLiteral("A condition value cannot be compared"));
+                break;
+            }
+            try {
+                QVariantList args;
+                const QString text = selectInWindow(table, sql, window, args);
+                QSqlQuery rows = m_db.exec(text, args);
+                while (rows.next()) {
+                    onRow(rows);
+                    ++m_lastRows;
+                }
+                if (rows.lastError().isValid())
+                    throw EDBEngineError(rows.lastError().text());
+                read << table;
+            } catch (const EDBEngineError &e) {
+                if (onTableFailed)
+                    onTableFailed(table, e.message());
+            }
+        }
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    return read;
 }
 
 // ----------------------------------------------------------------- EventQuery --
@@ -306,6 +362,13 @@ void EventQuery::CopyEventsInWindow(const QString &table)
     m_query.copyInWindow(table, BuildEventSql(table), window);
 }
 
+void EventQuery::StreamEvents(const std::function<void(const QSqlQuery &row)> &onRow)
+{
+    m_query.onTableFailed = onTableFailed;
+    m_query.stream(
+        window, [this](const QString &t) { return BuildEventSql(t); }, onRow);
+}
+
 AnalogQuery::AnalogQuery(Database &db, bool temporary) : m_query(db, 3, QStringLiteral("tempyc"), temporary) {}
 
 HistorySql AnalogQuery::BuildAnalogSql(const QString &table) const
@@ -322,6 +385,13 @@ void AnalogQuery::RunAnalogQuery()
 void AnalogQuery::CopySamplesInWindow(const QString &table)
 {
     m_query.copyInWindow(table, BuildAnalogSql(table), window);
+}
+
+void AnalogQuery::StreamSamples(const std::function<void(const QSqlQuery &row)> &onRow)
+{
+    m_query.onTableFailed = onTableFailed;
+    m_query.stream(
+        window, [this](const QString &t) { return BuildAnalogSql(t); }, onRow);
 }
 
 // ----------------------------------------------------------------- alarm off --

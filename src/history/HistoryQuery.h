@@ -12,12 +12,14 @@
 //
 // The result tables are unkeyed working copies of their templates: events
 // of different days carry equal "Index" numbers and all of them are kept.
-// The command line runs the same code into a TEMP table, so the plant's
-// file is only read.
+// The command line reads the same statements without a result table: each
+// daily table's rows stream out in order as they are read (stream()), so
+// the plant's file is only read and nothing is held in memory.
 
 #include "store/Database.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTime>
 #include <QVariantList>
@@ -107,6 +109,13 @@ public:
     // the result table (inside the running transaction). Throws.
     void copyInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window);
 
+    // The rows run() would copy, in the same order, handed to onRow as they
+    // are read (the values in the order of fields()); nothing is written.
+    // Tables that fail are reported as by run(); a table that fails part
+    // way has handed over the rows read before. Returns the tables read.
+    QStringList stream(const QueryWindow &window, const std::function<HistorySql(const QString &)> &buildSql,
+                       const std::function<void(const QSqlQuery &row)> &onRow);
+
     // The result table as SQL names it ("main"."tempyx" or temp."tempyx").
     QString qualifiedTarget() const;
     QString target() const { return m_target; }
@@ -117,6 +126,10 @@ public:
     qint64 lastRowCount() const { return m_lastRows; }
 
 private:
+    // The select of one table's rows in the window (its fields checked)
+    // with its bound values. Throws EDBEngineError.
+    QString selectInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window,
+                           QVariantList &args) const;
     Database &m_db;
     int m_kind;
     QString m_target;
@@ -140,6 +153,8 @@ public:
     // Empties tempyx and copies the window's events of every daily table.
     void RunEventQuery();
     void CopyEventsInWindow(const QString &table);
+    // The events RunEventQuery would copy, handed over in order (stream()).
+    void StreamEvents(const std::function<void(const QSqlQuery &row)> &onRow);
     HistoryQuery &query() { return m_query; }
 
 private:
@@ -158,6 +173,8 @@ public:
     HistorySql BuildAnalogSql(const QString &table) const;
     void RunAnalogQuery();
     void CopySamplesInWindow(const QString &table);
+    // The samples RunAnalogQuery would copy, handed over in order (stream()).
+    void StreamSamples(const std::function<void(const QSqlQuery &row)> &onRow);
     HistoryQuery &query() { return m_query; }
 
 private:

@@ -7,6 +7,7 @@
 #include "acquisition/RemoteControl.h"
 #include "acquisition/StationRuntime.h"
 #include "live/instruments/Instruments.h"
+#include "live/ui/LiveControls.h"
 #include "live/ui/LivePicture.h"
 #include "pictures/PictureBuilders.h"
 #include "pictures/PictureFile.h"
@@ -20,9 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
+#include <QtCharts/QLineSeries>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -762,4 +766,93 @@ TEST(LiveRefresh, SilentUnitValuesAreMarkedCommLostUntilItAnswers)
     EXPECT_EQ(hatched(QRect(202, 2, 16, 16)), 0);
     EXPECT_FALSE(t.ctl(3).CommLost());
     EXPECT_FALSE(t.live->HintFor(ftu).text.contains("no reply"));
+}
+
+namespace {
+// Counts the paints of a widget (those that reach into area, when given)
+// and keeps, at each, what it showed.
+struct PaintCounter : QObject {
+    std::function<void()> atPaint;
+    QRect area;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && (area.isNull() || static_cast<QPaintEvent *>(e)->region().intersects(area))) {
+            ++paints;
+            if (atPaint)
+                atPaint();
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST(LivePaint, RepliesWithinOneIntervalArePaintedOnceWithTheLastValues)
+{
+    Live t;
+    PictureDocument doc;
+    auto *lamp = Add<TfrMemoView>(doc, gtMemo, 100, 0, 60, 20); // 0: analog 0
+    lamp->LampMode = 1;
+    instrument(doc, 2, 0, 100, 1, 1); // 1: gauge on analog 0
+    auto *chart = Add<TfrRunChartView>(doc, gtRunChart, 200, 100, 200, 150, 1);
+    chart->ChannelShown[0] = 1; // 2: a line of analog 0
+    t.load(doc);
+    t.window.resize(600, 400);
+    t.scroll.resize(600, 400);
+    t.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    t.feed(reply(0, 0, 1));
+    t.sched.advance(LivePicture::kRepaintIntervalMs);
+    settle();
+
+    TiInstrument &gauge = t.ctl(1);
+    ChartControl *control = t.picture->Charts().value(0);
+    ASSERT_NE(control, nullptr);
+    auto *line = qobject_cast<QLineSeries *>(control->Series().value(0));
+    ASSERT_NE(line, nullptr);
+    const int pointsBefore = int(line->count());
+    PaintCounter surface, instrument, plot;
+    QStringList surfaceShowed;
+    QList<double> gaugeShowed;
+    // the chart's own scene repaints a turn of the event loop later, and the
+    // surface beneath it with it: the surface's paints are counted at the lamp
+    surface.area = QRect(100, 0, 60, 20);
+    surface.atPaint = [&] { surfaceShowed << t.obj(0).Lines.value(0); };
+    instrument.atPaint = [&] { gaugeShowed << gauge.Position(); };
+    t.picture->PaintBox1()->installEventFilter(&surface);
+    gauge.installEventFilter(&instrument);
+    control->viewport()->installEventFilter(&plot);
+
+    // ten replies within one interval, the event loop turning between them:
+    // the values follow at once, the paints wait
+    for (int v = 2; v <= 11; ++v) {
+        t.feed(reply(0, 0, uint8_t(v)));
+        settle();
+        t.sched.advance(10);
+    }
+    EXPECT_EQ(gauge.Position(), 11);
+    EXPECT_EQ(t.obj(0).Lines.value(0), "  11.00");
+    EXPECT_EQ(surface.paints + instrument.paints + plot.paints, 0);
+    EXPECT_EQ(line->count(), pointsBefore);
+    EXPECT_TRUE(t.picture->RepaintPending());
+
+    // the end of the interval: one paint each, of the last values; the
+    // chart takes every sample
+    t.sched.advance(LivePicture::kRepaintIntervalMs);
+    settle();
+    EXPECT_FALSE(t.picture->RepaintPending());
+    EXPECT_EQ(surfaceShowed, QStringList{"  11.00"});
+    EXPECT_EQ(gaugeShowed, QList<double>{11});
+    EXPECT_EQ(plot.paints, 1);
+    ASSERT_EQ(line->count(), pointsBefore + 10);
+    EXPECT_EQ(line->at(line->count() - 1).y(), 11);
+
+    // a quiet interval paints nothing
+    t.sched.advance(1000);
+    settle();
+    EXPECT_EQ(surface.paints + instrument.paints + plot.paints, 3);
 }

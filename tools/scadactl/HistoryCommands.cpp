@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace scada::ctl {
 
@@ -61,55 +62,76 @@ QString parse(const QStringList &args, const QHash<QString, QStringList> &allowe
     return {};
 }
 
-QString csvField(const QString &v)
+bool needsQuotes(const QString &v)
 {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n')) &&
-        !v.contains(QLatin1Char('\r')))
-        return v;
+    for (const QChar c : v)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
+void appendCsvField(QString &line, const QString &v)
+{
+    if (!needsQuotes(v)) {
+        line += v;
+        return;
+    }
     QString q = v;
     q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    line += QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString csvValue(const FieldDef &f, const QVariant &stored)
+QString csvField(const QString &v)
 {
-    // Texts are quoted where CSV needs it; numbers, booleans and NULL are
-    // written as the grid shows them.
-    if (stored.isNull() || f.type == FieldType::Bool || f.type == FieldType::Float || f.type == FieldType::Int16 ||
-        f.type == FieldType::Int32)
-        return ResultTableModel::displayText(f, stored);
-    return csvField(stored.toString());
+    QString out;
+    appendCsvField(out, v);
+    return out;
 }
 
-// Writes the result as CSV; rows, when given, receives each row's display
-// texts by field (for a report).
-void writeCsv(Database &db, HistoryQuery &q, const QString &templateTable, QTextStream &out,
+// Numbers, booleans and NULL are written as the grid shows them; texts are
+// quoted where CSV needs it.
+bool writtenAsShown(const FieldDef &f)
+{
+    return f.type == FieldType::Bool || f.type == FieldType::Float || f.type == FieldType::Int16 ||
+           f.type == FieldType::Int32;
+}
+
+// Writes the rows of a query as CSV as they are read; rows, when given,
+// receives each row's display texts by field (for a report).
+void writeCsv(Database &db, const QString &templateTable, QTextStream &out,
+              const std::function<void(const std::function<void(const QSqlQuery &)> &)> &read,
               QList<QHash<QString, QString>> *rows_ = nullptr)
 {
     const TableDef def = db.layout(templateTable);
     QStringList header;
-    QStringList quoted;
+    std::vector<char> asShown;
     for (const FieldDef &f : def.fields) {
         header << csvField(f.name);
-        quoted << QuoteIdentifier(f.name);
+        asShown.push_back(writtenAsShown(f));
     }
     out.setEncoding(QStringConverter::Utf8);
     out << header.join(QLatin1Char(',')) << '\n';
-    QSqlQuery rows = db.exec(QStringLiteral("SELECT ") + quoted.join(QLatin1String(", ")) + QStringLiteral(" FROM ") +
-                             q.qualifiedTarget() + QStringLiteral(" ORDER BY rowid"));
-    QStringList line;
-    while (rows.next()) {
-        line.clear();
+    QString line; // kept between rows with its capacity
+    read([&](const QSqlQuery &row) {
+        line.truncate(0);
         QHash<QString, QString> shown;
         for (int i = 0; i < def.fields.size(); ++i) {
-            line << csvValue(def.fields[i], rows.value(i));
+            const FieldDef &f = def.fields[i];
+            const QVariant v = row.value(i);
+            if (i)
+                line += QLatin1Char(',');
+            if (asShown[size_t(i)] || v.isNull())
+                line += ResultTableModel::displayText(f, v);
+            else
+                appendCsvField(line, v.toString());
             if (rows_)
-                shown.insert(def.fields[i].name, ResultTableModel::displayText(def.fields[i], rows.value(i)));
+                shown.insert(f.name, ResultTableModel::displayText(f, v));
         }
         if (rows_)
             rows_->append(shown);
-        out << line.join(QLatin1Char(',')) << '\n';
-    }
+        line += QLatin1Char('\n');
+        out << line;
+    });
     out.flush();
 }
 
@@ -186,10 +208,11 @@ int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
                         q.onTableFailed = [&err](const QString &table, const QString &why) {
                             err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why << ")\n";
                         };
-                        q.RunEventQuery();
                         const bool pdf = o.values.contains("pdf");
                         QList<QHash<QString, QString>> rows;
-                        writeCsv(db, q.query(), QStringLiteral("YxDataTable"), out, pdf ? &rows : nullptr);
+                        writeCsv(
+                            db, QStringLiteral("YxDataTable"), out, [&q](const auto &onRow) { q.StreamEvents(onRow); },
+                            pdf ? &rows : nullptr);
                         if (pdf) {
                             const ReportLayout layout = YxReport();
                             const ReportData data{[&rows] { return int(rows.size()); },
@@ -215,8 +238,8 @@ int RunYc(const QStringList &args, QTextStream &out, QTextStream &err)
                         q.onTableFailed = [&err](const QString &table, const QString &why) {
                             err << "scadactl: open failed! (" << table << ": " << why << ")\n";
                         };
-                        q.RunAnalogQuery();
-                        writeCsv(db, q.query(), QStringLiteral("YcDataTable"), out);
+                        writeCsv(db, QStringLiteral("YcDataTable"), out,
+                                 [&q](const auto &onRow) { q.StreamSamples(onRow); });
                     });
 }
 

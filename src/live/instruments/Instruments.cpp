@@ -29,7 +29,7 @@ void TiInstrument::setPosition(double v)
     if (v == m_s.Position)
         return;
     m_s.Position = v;
-    update();
+    changed();
     emit positionChanged(v);
 }
 
@@ -37,7 +37,7 @@ void TiInstrument::setPositionMin(double v)
 {
     if (std::isfinite(v) && v != m_s.PositionMin) {
         m_s.PositionMin = v;
-        update();
+        changed();
     }
 }
 
@@ -45,7 +45,7 @@ void TiInstrument::setPositionMax(double v)
 {
     if (std::isfinite(v) && v != m_s.PositionMax) {
         m_s.PositionMax = v;
-        update();
+        changed();
     }
 }
 
@@ -53,7 +53,7 @@ void TiInstrument::setValue(double v)
 {
     if (std::isfinite(v) && v != m_s.Value) {
         m_s.Value = v;
-        update();
+        changed();
     }
 }
 
@@ -61,47 +61,47 @@ void TiInstrument::setActive(bool on)
 {
     if (on != m_s.Active) {
         m_s.Active = on;
-        update();
+        changed();
     }
 }
 
 void TiInstrument::setPrecision(int p)
 {
-    m_s.Precision = std::clamp(p, 0, 10), update();
+    m_s.Precision = std::clamp(p, 0, 10), changed();
 }
 void TiInstrument::setUnitsText(const QString &t)
 {
-    m_s.UnitsText = t, update();
+    m_s.UnitsText = t, changed();
 }
 void TiInstrument::setBorderStyle(int s)
 {
-    m_s.BorderStyle = s, update();
+    m_s.BorderStyle = s, changed();
 }
 void TiInstrument::setTickLabelPrecision(int p)
 {
-    m_s.TickLabelPrecision = std::clamp(p, 0, 10), update();
+    m_s.TickLabelPrecision = std::clamp(p, 0, 10), changed();
 }
 void TiInstrument::setPositionDisplayPrecision(int p)
 {
-    m_s.PositionDisplayPrecision = std::clamp(p, 0, 10), update();
+    m_s.PositionDisplayPrecision = std::clamp(p, 0, 10), changed();
 }
 void TiInstrument::setShowPostionDisplay(bool on)
 {
-    m_s.ShowPostionDisplay = on, update();
+    m_s.ShowPostionDisplay = on, changed();
 }
 void TiInstrument::setSectionCount(int n)
 {
-    m_s.SectionCount = std::max(0, n), update();
+    m_s.SectionCount = std::max(0, n), changed();
 }
 void TiInstrument::setSegmentDirection(int d)
 {
-    m_s.SegmentDirection = d, update();
+    m_s.SegmentDirection = d, changed();
 }
 
 void TiInstrument::SetLook(const QString &key, const QVariant &value)
 {
     m_s.Look.insert(key, value);
-    update();
+    changed();
 }
 
 void TiInstrument::ApplySettings(const QVariantMap &s)
@@ -111,7 +111,7 @@ void TiInstrument::ApplySettings(const QVariantMap &s)
     if (size.isValid())
         resize(size);
     SettingsApplied();
-    update();
+    changed();
 }
 
 QVariantMap TiInstrument::Settings() const
@@ -132,7 +132,20 @@ void TiInstrument::setCommLost(bool lost)
     if (m_commLost == lost)
         return;
     m_commLost = lost;
-    update();
+    changed();
+}
+
+void TiInstrument::setRepaintHook(std::function<void(TiInstrument &)> hook)
+{
+    m_repaintHook = std::move(hook);
+}
+
+void TiInstrument::changed()
+{
+    if (m_repaintHook)
+        m_repaintHook(*this);
+    else
+        update();
 }
 
 void PaintCommLost(QPainter &p, const QRect &r)
@@ -192,6 +205,7 @@ void TiKnob::mouseMoveEvent(QMouseEvent *e)
         return;
     m_moved = true;
     setPosition(PositionAt(e->position().toPoint()));
+    update(); // the operator's hand is shown at once, not with the next repaint of the picture
 }
 
 void TiKnob::mouseReleaseEvent(QMouseEvent *e)

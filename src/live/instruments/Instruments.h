@@ -10,6 +10,7 @@
 #include "pictures/InstrumentDrawing.h"
 
 #include <QWidget>
+#include <functional>
 
 class QPainter;
 
@@ -86,6 +87,10 @@ public:
     // one received, and the control is painted with the "comm lost" marking.
     void setCommLost(bool lost);
     bool CommLost() const { return m_commLost; }
+    // Where the control's repaints after a change go: unset, it repaints at
+    // the next turn of the event loop; the live picture sets it to paint the
+    // changes of many replies together.
+    void setRepaintHook(std::function<void(TiInstrument &)> hook);
 
 signals:
     void clicked();
@@ -101,11 +106,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     // Called at the end of ApplySettings.
     virtual void SettingsApplied() {}
+    // The look changed: repaints, through the hook when there is one.
+    void changed();
     bool m_pressed = false;
 
 private:
     InstrumentSettings m_s;
     bool m_commLost = false;
+    std::function<void(TiInstrument &)> m_repaintHook;
 };
 
 // The marking of a value whose unit does not answer ("comm lost"): a grey

@@ -267,37 +267,70 @@ ChartControl *CreateChartControl(const TfrRunChartView &obj, QWidget *parent, co
     return c;
 }
 
+bool TakeChartSamples(ChartControl &c, const PointModel &points, int u)
+{
+    if ((c.Tag % 65535) / 255 != u)
+        return false;
+    const int station = c.Tag / 65535;
+    const int kind = c.Tag % 255;
+    const TFtuRec *unit = unitAt(points, station, u);
+    if (!unit || (kind != 0 && kind != 2))
+        return false;
+    bool taken = false;
+    for (QAbstractSeries *s : c.Series()) {
+        const int channel = s->property("Tag").toInt();
+        if (channel < 0 || channel >= int(unit->yc.size()))
+            continue;
+        if (kind == 0 ? !qobject_cast<QLineSeries *>(s) : !qobject_cast<QBarSeries *>(s))
+            continue;
+        c.AddSample(s, unit->yc[size_t(channel)].value);
+        taken = true;
+    }
+    return taken;
+}
+
+void ChartControl::AddSample(QAbstractSeries *series, double value)
+{
+    m_samples[series].append(value);
+}
+
+void ChartControl::ShowSamples()
+{
+    if (m_samples.isEmpty())
+        return;
+    for (QAbstractSeries *s : Series()) {
+        const QList<double> values = m_samples.value(s);
+        if (values.isEmpty())
+            continue;
+        if (auto *line = qobject_cast<QLineSeries *>(s)) {
+            if (values.size() == 1 && line->count() <= 1000) {
+                line->append(line->count(), values.first());
+                continue;
+            }
+            // many values at once: the series changes once
+            QList<QPointF> pts = line->points();
+            for (double v : values) {
+                if (pts.size() > 1000)
+                    pts.clear();
+                pts.append(QPointF(pts.size(), v));
+            }
+            line->replace(pts);
+        } else if (auto *bars = qobject_cast<QBarSeries *>(s)) {
+            QBarSet *set = bars->barSets().value(0);
+            const int at = s->property("BarIndex").toInt();
+            if (set && at < set->count())
+                set->replace(at, values.last());
+        }
+    }
+    m_samples.clear();
+    FitAxes();
+}
+
 void RefreshCharts(const QList<ChartControl *> &charts, const PointModel &points, int u)
 {
-    for (ChartControl *c : charts) {
-        if (!c || (c->Tag % 65535) / 255 != u)
-            continue;
-        const int station = c->Tag / 65535;
-        const int kind = c->Tag % 255;
-        const TFtuRec *unit = unitAt(points, station, u);
-        if (!unit || (kind != 0 && kind != 2))
-            continue;
-        for (QAbstractSeries *s : c->Series()) {
-            const int channel = s->property("Tag").toInt();
-            if (channel < 0 || channel >= int(unit->yc.size()))
-                continue;
-            const double value = unit->yc[size_t(channel)].value;
-            if (kind == 0) {
-                auto *line = qobject_cast<QLineSeries *>(s);
-                if (!line)
-                    continue;
-                if (line->count() > 1000)
-                    line->clear();
-                line->append(line->count(), value);
-            } else if (auto *bars = qobject_cast<QBarSeries *>(s)) {
-                QBarSet *set = bars->barSets().value(0);
-                const int at = s->property("BarIndex").toInt();
-                if (set && at < set->count())
-                    set->replace(at, value);
-            }
-        }
-        c->FitAxes();
-    }
+    for (ChartControl *c : charts)
+        if (c && TakeChartSamples(*c, points, u))
+            c->ShowSamples();
 }
 
 } // namespace scada

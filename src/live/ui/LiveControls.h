@@ -6,6 +6,7 @@
 #include "acquisition/PointModel.h"
 #include "pictures/PictureObjects.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QtCharts/QChartView>
@@ -53,6 +54,15 @@ public:
     // line series is kept as it grows, so a refresh reads only the points
     // added since the last one.
     void FitAxes();
+    // Values taken for a series of this chart, shown by ShowSamples.
+    void AddSample(QAbstractSeries *series, double value);
+    // Moves the values taken since the last call into their series (a line
+    // series holding more than 1000 points starts again from empty; a bar
+    // takes the last value) and fits the axes.
+    void ShowSamples();
+
+private:
+    QHash<QAbstractSeries *, QList<double>> m_samples;
 };
 
 // Makes the GIF control of obj as a child of parent: the GIF is
@@ -67,5 +77,8 @@ void RefreshGifControls(const QList<GifControl *> &gifs, const PointModel &point
 // Adds the current values of unit position u to its charts: a line series
 // holding more than 1000 points starts again from empty.
 void RefreshCharts(const QList<ChartControl *> &charts, const PointModel &points, int u);
+// Takes the current values of unit position u for chart, if it shows that
+// unit (AddSample); true when it took any.
+bool TakeChartSamples(ChartControl &chart, const PointModel &points, int u);
 
 } // namespace scada

@@ -216,6 +216,7 @@ void LivePicture::LoadAllObject(const QByteArray &data)
     m_paintFailed.clear();
     m_changedArea = QRegion();
     m_changedControls = QRegion();
+    dropPendingRepaints(); // the whole surface is repainted below
     m_doc = std::move(doc);
     for (GifControl *g : gifs)
         m_gifs << g;
@@ -394,6 +395,62 @@ void LivePicture::RepaintChanged(const QRegion &area, const QRegion &controls)
 {
     if (!m_surface)
         return;
+    m_pendingControls += controls;
+    if (area.isEmpty() && !m_repaintPending)
+        return;
+    m_pendingArea += area;
+    scheduleRepaint();
+}
+
+void LivePicture::RepaintControl(QWidget *control)
+{
+    if (!control)
+        return;
+    if (!m_pendingWidgets.contains(control))
+        m_pendingWidgets << control;
+    scheduleRepaint();
+}
+
+void LivePicture::scheduleRepaint()
+{
+    if (!m_env.timers) {
+        FlushRepaints();
+        return;
+    }
+    if (m_repaintPending)
+        return;
+    m_repaintPending = true;
+    m_env.timers->singleShot(kRepaintIntervalMs, [guard = QPointer<LivePicture>(this)] {
+        if (guard && guard->m_repaintPending)
+            guard->FlushRepaints();
+    });
+}
+
+void LivePicture::dropPendingRepaints()
+{
+    m_repaintPending = false;
+    m_pendingArea = QRegion();
+    m_pendingControls = QRegion();
+    m_pendingWidgets.clear();
+    m_pendingCharts.clear();
+}
+
+void LivePicture::FlushRepaints()
+{
+    const QRegion area = m_pendingArea;
+    const QRegion controls = m_pendingControls;
+    const QList<QPointer<QWidget>> widgets = m_pendingWidgets;
+    const QList<QPointer<ChartControl>> charts = m_pendingCharts;
+    dropPendingRepaints();
+    for (const QPointer<ChartControl> &c : charts)
+        if (c)
+            c->ShowSamples();
+    for (const QPointer<QWidget> &w : widgets)
+        if (w)
+            w->update();
+    if (!m_surface)
+        return;
+    // what a paint of the changes only may cover (PaintPicture)
     m_changedControls = controls;
     if (area.isEmpty())
         return;
@@ -487,6 +544,22 @@ void LivePicture::RefreshCharts(int unitPosition)
 {
     if (m_env.points)
         scada::RefreshCharts(Charts(), *m_env.points, unitPosition);
+}
+
+void LivePicture::SampleCharts(int unitPosition)
+{
+    if (!m_env.points)
+        return;
+    bool taken = false;
+    for (ChartControl *c : Charts()) {
+        if (!TakeChartSamples(*c, *m_env.points, unitPosition))
+            continue;
+        taken = true;
+        if (!m_pendingCharts.contains(c))
+            m_pendingCharts << c;
+    }
+    if (taken)
+        scheduleRepaint();
 }
 
 // ---- zoom ---------------------------------------------------------------------

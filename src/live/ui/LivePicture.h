@@ -142,7 +142,11 @@ public:
     void Clear();
 
     void RefreshGifControls();
+    // Adds the current values of the unit to its charts and shows them now.
     void RefreshCharts(int unitPosition);
+    // Adds the current values of the unit to its charts; they are shown
+    // with the next repaint (the refresh after a reply).
+    void SampleCharts(int unitPosition);
 
     // The scale of the surface and its controls, kMinZoom..kMaxZoom (1 =
     // the picture's own size); the file and the objects are unchanged.
@@ -170,6 +174,18 @@ public:
     // may have changed with them, repaints only the objects whose frames
     // lie in them.
     void RepaintChanged(const QRegion &area, const QRegion &controls = {});
+    // A control of the picture changed its look (an instrument's repaint
+    // hook): it is repainted with the next repaint.
+    void RepaintControl(QWidget *control);
+
+    // Repaints after replies are coalesced: the areas, controls and chart
+    // samples asked for within one interval are painted once, at its end,
+    // with the values as they are then (at once without a timer service).
+    static constexpr int kRepaintIntervalMs = 150;
+    // A repaint is waiting for the end of its interval.
+    bool RepaintPending() const { return m_repaintPending; }
+    // Paints what is waiting now (the end of the interval).
+    void FlushRepaints();
 
 signals:
     void pictureLoaded();
@@ -191,6 +207,14 @@ private:
     QSet<int> m_paintFailed;   // objects whose paint error was reported
     QRegion m_changedArea;     // asked for by RepaintChanged, not yet painted
     QRegion m_changedControls; // controls the last refresh may have changed
+    // waiting for the end of the repaint interval
+    bool m_repaintPending = false;
+    QRegion m_pendingArea;
+    QRegion m_pendingControls;
+    QList<QPointer<QWidget>> m_pendingWidgets;
+    QList<QPointer<ChartControl>> m_pendingCharts;
+    void scheduleRepaint();
+    void dropPendingRepaints();
     double m_zoom = 1.0;
     void applyZoom();
 };

@@ -199,6 +199,13 @@ TiInstrument *PictureRuntime::SetUpInstrument(TfrIoCompView &obj, QWidget *surfa
         return nullptr;
     w->move(obj.Left, obj.Top);
     w->show();
+    // its changes are painted with the picture's coalesced repaint
+    w->setRepaintHook([picture = m_picture](TiInstrument &c) {
+        if (picture)
+            picture->RepaintControl(&c);
+        else
+            c.update();
+    });
     const int reference = EncodeReference(obj.BindStation - 1, obj.BindUnit - 1, obj.BindPoint - 1);
     QPointer<TiInstrument> guard(w);
     switch (obj.InstrumentKind) {
@@ -571,7 +578,7 @@ void PictureRuntime::RefreshPicture(int unit)
     if (!m_picture)
         return;
     m_picture->RefreshGifControls();
-    m_picture->RefreshCharts(unit);
+    m_picture->SampleCharts(unit);
     if (m_env.designerBusy && m_env.designerBusy()) {
         m_indexStale = true;
         return;
