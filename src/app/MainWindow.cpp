@@ -64,8 +64,9 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     setWindowTitle(QStringLiteral("Scada System"));
     m_timers = std::make_unique<QtTimerService>(this);
     // Replies come faster than an operator reads: the window (alarm list,
-    // message list, status bar, picture) is painted at most every 100 ms.
-    new PaintThrottle(this, *m_timers, 100);
+    // message list, status bar, picture) is painted at most every 200 ms,
+    // five times a second, which still reads as live.
+    new PaintThrottle(this, *m_timers, 200);
 
     m_commands = MakeMainCommands(this);
     createMenus();

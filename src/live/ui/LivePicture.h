@@ -181,7 +181,7 @@ public:
     // Repaints after replies are coalesced: the areas, controls and chart
     // samples asked for within one interval are painted once, at its end,
     // with the values as they are then (at once without a timer service).
-    static constexpr int kRepaintIntervalMs = 150;
+    static constexpr int kRepaintIntervalMs = 200;
     // A repaint is waiting for the end of its interval.
     bool RepaintPending() const { return m_repaintPending; }
     // Paints what is waiting now (the end of the interval).
