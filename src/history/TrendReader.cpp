@@ -3,6 +3,8 @@
 #include "common/Errors.h"
 #include "store/Database.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
@@ -22,6 +24,24 @@ struct TrendReader::Shared {
 };
 
 namespace {
+// Reader threads told to end: the application waits for them as it goes
+// (a read in progress is cancelled between pens), so that no thread still
+// closes its connection while the program's statics are torn down. Touched
+// on the main thread only.
+QList<QPointer<QThread>> &endingThreads()
+{
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
+
+void waitForEndingThreads()
+{
+    for (const QPointer<QThread> &t : std::as_const(endingThreads()))
+        if (t)
+            t->wait(QDeadlineTimer(10000));
+    endingThreads().clear();
+}
+
 // The thread's own connection, made at its first request and closed when
 // the thread ends.
 class TrendWorker : public QObject {
@@ -63,6 +83,8 @@ TrendReader::TrendReader(const QString &programDir, QObject *parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->receiver = this;
+    static const bool waitAtExit = (qAddPostRoutine(waitForEndingThreads), true);
+    Q_UNUSED(waitAtExit);
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("TrendReader"));
     auto *worker = new TrendWorker(programDir);
@@ -85,6 +107,8 @@ TrendReader::~TrendReader()
     }
     m_shared->cancelled = true;
     m_shared->thread->quit();
+    endingThreads().removeAll(nullptr);
+    endingThreads().append(m_shared->thread);
 }
 
 void TrendReader::read(const Request &request)
