@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -100,6 +101,43 @@ void Recorder::beginReply()
 void Recorder::commitReply()
 {
     m_inReply = false;
+    if (!m_commitOpen) {
+        m_commitWaiting = true;
+        return;
+    }
+    commitNow();
+    startCommitInterval();
+}
+
+void Recorder::startCommitInterval()
+{
+    m_commitOpen = false;
+    m_timers.singleShot(kCommitIntervalMs, [guard = QPointer<Recorder>(this)] {
+        if (guard)
+            guard->commitIntervalEnded();
+    });
+}
+
+void Recorder::commitIntervalEnded()
+{
+    if (!m_commitWaiting) {
+        m_commitOpen = true;
+        return;
+    }
+    // Replies keep coming: one commit for the interval's, and a new interval.
+    commitNow();
+    startCommitInterval();
+}
+
+void Recorder::CommitWaiting()
+{
+    if (m_commitWaiting && !m_inReply)
+        commitNow();
+}
+
+void Recorder::commitNow()
+{
+    m_commitWaiting = false;
     // While failing, a small batch tries whether the database takes records
     // again; once it does, a full batch of the kept ones follows at once.
     const bool wasFailing = m_failing;
@@ -110,6 +148,7 @@ void Recorder::commitReply()
 void Recorder::CloseTables(int retryMs)
 {
     m_inReply = false;
+    m_commitWaiting = false;
     QElapsedTimer waited;
     waited.start();
     while (keptRecords() > 0) {

@@ -5,6 +5,13 @@
 // changed analog value becomes a row of the day's YC table. All records of
 // one data reply are written in one transaction.
 //
+// Commits are grouped in time: the first reply after a quiet interval is
+// committed at once; the replies that follow within kCommitIntervalMs wait
+// and are committed together at its end (one disk sync for all of them
+// instead of one per reply). The main window commits what waits before it
+// paints (CommitWaiting), and the alarm list and the gateway hear of an event
+// only once it is committed, so nothing is shown before it is recorded.
+//
 // Records are first kept in memory, in order, each with its own date and
 // time, and written when the reply's transaction is committed. When the
 // database refuses them (locked by another program, a full disk) they stay
@@ -69,6 +76,8 @@ public:
     static constexpr int kProbe = 100;
     // How long a commit waits for another program's lock; none while failing.
     static constexpr int kLockWaitMs = 200;
+    // Replies within this interval of a commit are committed together at its end.
+    static constexpr int kCommitIntervalMs = 200;
 
     // Installs the runtime's recordDigitalChanges and recordAnalogHistory
     // hooks and defines "Timer2" (1000 ms, not started) on timers.
@@ -108,6 +117,10 @@ public:
     void RecordAnalogHistory(int minute);
     // Every second tick: RecordAnalogHistory with the current minute.
     void Timer2Timer();
+    // Commits now the replies waiting for the end of the commit interval
+    // (before a window shows them).
+    void CommitWaiting();
+    bool commitWaiting() const { return m_commitWaiting; }
     // Commits what is still open (closing the history tables), kept
     // records included as far as the database takes them; while it refuses
     // them, tries again for up to retryMs (a wait: only for the end).
@@ -174,6 +187,9 @@ private:
 
     void beginReply();
     void commitReply();
+    void commitNow();
+    void startCommitInterval();
+    void commitIntervalEnded();
     void keep(KeptRecord &&r);
     // Writes up to limit kept records in one transaction; false on failure.
     bool flush(size_t limit);
@@ -198,6 +214,8 @@ private:
     AlarmSound *m_sound = nullptr;
     VideoCaptureLink *m_video = nullptr;
     bool m_inReply = false;
+    bool m_commitOpen = true;     // the next reply is committed at once
+    bool m_commitWaiting = false; // replies wait for the end of the interval
     QDate m_replyDay; // the date of the reply being recorded
     bool m_ensureAnalogTable = false;
     bool m_secondTick = false;

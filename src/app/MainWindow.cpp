@@ -66,7 +66,13 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     // Replies come faster than an operator reads: the window (alarm list,
     // message list, status bar, picture) is painted at most every 200 ms,
     // five times a second, which still reads as live.
-    new PaintThrottle(this, *m_timers, 200);
+    auto *throttle = new PaintThrottle(this, *m_timers, 200);
+    // The recorder groups its commits; what the window is about to show is
+    // committed first.
+    throttle->beforePaint = [this] {
+        if (m_plant && m_plant->recorder)
+            m_plant->recorder->CommitWaiting();
+    };
 
     m_commands = MakeMainCommands(this);
     createMenus();

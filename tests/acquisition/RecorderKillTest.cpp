@@ -1,5 +1,6 @@
 // A recording process killed without closing its database keeps every
-// event and analog row of the replies it had handled.
+// event and analog row of the replies it had handled: replies a second
+// apart, as one unit's replies come, are each committed as they come.
 
 #include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"

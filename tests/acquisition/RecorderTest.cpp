@@ -108,7 +108,7 @@ protected:
     void install(int16_t feederMark = 1) { rt->InstallPointModel(makeModel(feederMark)); }
     // Hands a data reply to the runtime as the frame layer would (checksum
     // over the frame with the unit's analog mask, as the unit sends it).
-    void deliver(Frame f)
+    void handle(Frame f)
     {
         const int pos = rt->model().unitByAddress(f[1]);
         const uint32_t mask = pos >= 0 ? AnalogMask(rt->model().ycFlags, pos) : 0;
@@ -116,6 +116,12 @@ protected:
         f[4] = uint8_t(mask >> 8);
         SealFrame(f);
         rt->poll().HandleDataReply(f.data(), kFrameSize);
+    }
+    // ... and commits it, as the window does before it shows the reply.
+    void deliver(Frame f)
+    {
+        handle(f);
+        rec->CommitWaiting();
     }
     TYxRec &yx(int unit, int point) { return rt->model().station()->units[unit].yx[point]; }
     QList<QVariantMap> events(const QDate &day) { return db->rows(DailyTableName(1, day)); }
@@ -195,6 +201,42 @@ TEST_F(Recording, TwoChangesRecordTwoEventsAndSoundOnlyTheHigherPoint)
     EXPECT_EQ(rt->status().messages().size(), 2);
     ASSERT_EQ(sound.plays.size(), 1);
     EXPECT_EQ(sound.plays[0], (FakeAlarmSound::Segment{35000, 40000}));
+}
+
+TEST_F(Recording, RepliesWithinTheCommitIntervalAreCommittedTogetherAtItsEnd)
+{
+    install();
+    int announced = 0; // events the alarm list and the gateway heard of
+    QObject::connect(rec.get(), &Recorder::eventWritten, [&] { ++announced; });
+    // the first reply after a quiet interval is committed at once
+    handle(reply(1, 0x01));
+    EXPECT_EQ(events(today()).size(), 1);
+    EXPECT_EQ(announced, 1);
+    // the next ones wait for the end of the interval: shown in the message
+    // list, neither committed nor announced yet
+    handle(reply(1, 0x03));
+    handle(reply(1, 0x07));
+    EXPECT_EQ(events(today()).size(), 1);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(rt->status().messages().size(), 3);
+    EXPECT_TRUE(rec->commitWaiting());
+    EXPECT_FALSE(db->inTransaction());
+    sched.advance(Recorder::kCommitIntervalMs);
+    EXPECT_EQ(events(today()).size(), 3);
+    EXPECT_EQ(announced, 3);
+    // a window about to paint commits what waits at once
+    handle(reply(1, 0x0F));
+    EXPECT_EQ(events(today()).size(), 3);
+    rec->CommitWaiting();
+    EXPECT_EQ(events(today()).size(), 4);
+    // after a quiet interval, at once again
+    sched.advance(2 * Recorder::kCommitIntervalMs);
+    handle(reply(1, 0x1F));
+    EXPECT_EQ(events(today()).size(), 5);
+    EXPECT_EQ(analog(today()).size(), 0); // no analog point changed
+    const auto rows = events(today());
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]["Point"].toString(), QString("Breaker%1").arg(i));
 }
 
 TEST_F(Recording, SoundSegmentAndVideoTriggerFollowTheLastChange)
@@ -562,6 +604,7 @@ protected:
         const QTime t = sched.now().time();
         replyTimes << QTime(t.hour(), t.minute(), t.second());
         port.feed(toBytes(f));
+        rec->CommitWaiting();
         return nextRequest();
     }
     // Every event line of the message list has its record, in the table of

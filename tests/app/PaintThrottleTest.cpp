@@ -48,6 +48,10 @@ TEST(PaintThrottle, ChangesWithinAnIntervalArePaintedOnceAtItsEnd)
     PaintLog log;
     log.label = label;
     label->installEventFilter(&log);
+    // what the window is about to show is made ready first (the recorder
+    // commits), once per paint that goes through
+    QStringList before;
+    throttle->beforePaint = [&] { before << label->text(); };
     // the first change after a quiet interval is painted at once
     label->setText(QStringLiteral("0001"));
     settle();
@@ -63,6 +67,7 @@ TEST(PaintThrottle, ChangesWithinAnIntervalArePaintedOnceAtItsEnd)
     timers.advance(100);
     settle();
     EXPECT_EQ(log.shown, QStringList({"0001", "0009"}));
+    EXPECT_EQ(before, log.shown);
     EXPECT_FALSE(throttle->Holding());
     // nothing changed: nothing is painted
     timers.advance(1000);

@@ -71,8 +71,10 @@ TEST(RecordingPty, ToggledInputAndChangedValuesAreRecorded)
     const QString yx = DailyTableName(1, today), yc = DailyTableName(3, today);
     auto count = [&](const QString &t) { return db.hasTable(t) ? db.recordCount(t) : 0; };
 
-    // First round: every non-zero analog point of the polled units, no events.
+    // First round: every non-zero analog point of the polled units, no events
+    // (committed within the recorder's commit interval).
     ASSERT_TRUE(waitFor([&] { return polls() >= 4; }, 5000)) << polls();
+    ASSERT_TRUE(waitFor([&] { return count(yc) >= 3; }, 5000)) << count(yc);
     const auto first = db.rows(yc);
     ASSERT_EQ(first.size(), 3);
     QStringList seen;

@@ -26,6 +26,8 @@ bool PaintThrottle::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     m_open = false;
+    if (beforePaint)
+        beforePaint();
     m_timers.singleShot(m_interval, [guard = QPointer<PaintThrottle>(this)] {
         if (guard)
             guard->intervalEnded();

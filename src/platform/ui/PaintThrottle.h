@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace scada {
@@ -21,6 +23,8 @@ public:
 
     // Paints held back until the end of the interval.
     bool Holding() const { return m_held; }
+    // Called before each paint that goes through.
+    std::function<void()> beforePaint;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
