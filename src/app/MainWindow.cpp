@@ -13,6 +13,7 @@
 #include "history/ui/BackupWindow.h"
 #include "history/ui/HistoryWindows.h"
 #include "history/ui/TrendWindow.h"
+#include "platform/ui/PacedListModel.h"
 #include "platform/ui/PaintThrottle.h"
 #include "reports/ui/ReportCommands.h"
 #include "store/StoreSetup.h"
@@ -66,7 +67,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     // Replies come faster than an operator reads: the window (alarm list,
     // message list, status bar, picture) is painted at most every 200 ms,
     // five times a second, which still reads as live.
-    auto *throttle = new PaintThrottle(this, *m_timers, 200);
+    auto *throttle = new PaintThrottle(this, *m_timers, kPaintIntervalMs);
     // The recorder groups its commits; what the window is about to show is
     // committed first.
     throttle->beforePaint = [this] {
@@ -186,7 +187,11 @@ void TMainForm::connectRuntime()
 {
     connect(m_plant->runtime.get(), &StationRuntime::statusTextChanged, this, &TMainForm::setStatusText);
     connect(m_plant->runtime.get(), &StationRuntime::messageInserted, this, &TMainForm::showMessageLine);
-    m_listBoxMsg->setModel(&m_plant->runtime->status().messageModel());
+    // A burst of lines is laid out once per paint of the window, not once a line.
+    auto *before = dynamic_cast<PacedListModel *>(m_listBoxMsg->model());
+    m_listBoxMsg->setModel(
+        new PacedListModel(m_plant->runtime->status().messageModel(), *m_timers, kPaintIntervalMs, m_listBoxMsg));
+    delete before;
     AttachMemocomm(*m_plant->runtime, m_memoComm);
 }
 

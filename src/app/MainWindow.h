@@ -119,6 +119,8 @@ public:
     // kept aside and named). Runs before the point model starts polling.
     void replayJournal();
     static constexpr int kDatabaseRetryMs = 3000;
+    // The window (and its message list's layout) changes on screen at most this often.
+    static constexpr int kPaintIntervalMs = 200;
     bool closing() const { return m_closing; }
 
 signals:

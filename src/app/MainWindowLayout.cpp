@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 
 #include "app/WindowLayout.h"
+#include "platform/ui/CachedTextDelegate.h"
 
 #include <QAbstractItemView>
 #include <QDockWidget>
@@ -281,6 +282,7 @@ void TMainForm::createFloatingPanels()
     m_listBoxMsg = list;
     list->setObjectName(QStringLiteral("ListBoxmsg"));
     list->setUniformItemSizes(true);
+    list->setItemDelegate(new CachedTextDelegate(list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_messageDock->setWidget(list);
     addDockWidget(Qt::RightDockWidgetArea, m_messageDock);

@@ -134,16 +134,20 @@ TEST_F(FormFixture, MessageListInsertsAtTopAndClearsPastThousandLines)
     form->addMessageLine("second");
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(act("veiw_ListBox1")->isChecked());
-    EXPECT_EQ(text(0), "second");
+    // a line that follows another within a paint interval shows at its end
+    EXPECT_TRUE(waitFor([&] { return text(0) == "second"; }, 5000)) << text(0).toStdString();
     EXPECT_TRUE(list->uniformItemSizes());
     form->addMessageLine(StationStatus::DatedLine(QDateTime::currentDateTime(), "Pump  P1  from Off to On"));
+    ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 3; }, 5000));
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
-    for (int i = list->model()->rowCount(); i <= 1000; ++i)
+    for (int i = 3; i <= 1000; ++i)
         form->addMessageLine(QString::number(i));
-    EXPECT_EQ(list->model()->rowCount(), 1001);
+    EXPECT_TRUE(waitFor([&] { return list->model()->rowCount() == 1001; }, 5000)) << list->model()->rowCount();
+    // past a thousand lines the list starts again: the old lines go at once
     form->addMessageLine("after");
+    EXPECT_LE(list->model()->rowCount(), 1);
+    EXPECT_TRUE(waitFor([&] { return text(0) == "after"; }, 5000)) << text(0).toStdString();
     EXPECT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(text(0), "after");
     list->findChild<QAction *>("Close1")->trigger();
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(act("veiw_ListBox1")->isChecked());
@@ -158,7 +162,7 @@ TEST_F(FormFixture, MessageListInsertsAtTopAndClearsPastThousandLines)
         form->addMessageLine("while closed");
         EXPECT_FALSE(list->isVisible());
         EXPECT_FALSE(act("veiw_ListBox1")->isChecked());
-        EXPECT_EQ(text(0), "while closed");
+        EXPECT_TRUE(waitFor([&] { return text(0) == "while closed"; }, 5000));
     }
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// Paints a list's rows (one line of plain text each) from laid-out lines
+// kept between paints: a row's text is shaped once, when first painted (or
+// when the width changes), instead of on every paint. For lists whose rows
+// keep their texts, such as the message list.
+
+#include <QHash>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+
+namespace scada {
+
+class CachedTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Lines laid out and kept.
+    int kept() const { return int(m_lines.size()); }
+    // Lines kept at most; past it the kept ones are dropped and laid out anew.
+    static constexpr int kMaxKept = 512;
+
+private:
+    struct Line {
+        int width = -1;
+        QFont font;
+        QStaticText text;
+    };
+    const QStaticText &line(const QString &text, const QFont &font, int width) const;
+    mutable QHash<QString, Line> m_lines;
+};
+
+} // namespace scada
