@@ -10,9 +10,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThread>
 

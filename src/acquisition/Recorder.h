@@ -216,7 +216,7 @@ private:
     bool m_inReply = false;
     bool m_commitOpen = true;     // the next reply is committed at once
     bool m_commitWaiting = false; // replies wait for the end of the interval
-    QDate m_replyDay; // the date of the reply being recorded
+    QDate m_replyDay;             // the date of the reply being recorded
     bool m_ensureAnalogTable = false;
     bool m_secondTick = false;
     std::deque<KeptRecord> m_kept[2]; // events, analog rows

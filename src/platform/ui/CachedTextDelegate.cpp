@@ -44,7 +44,7 @@ void CachedTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QStaticText &shown = line(text, opt.font, r.width());
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                             : QPalette::Inactive;
+                                                                            : QPalette::Inactive;
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(
