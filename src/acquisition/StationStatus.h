@@ -55,8 +55,15 @@ public:
     static QString DatedLine(const QDateTime &when, const QString &text);
     // A date and time in the clock format of status panel 5.
     static QString ClockText(const QDateTime &when);
-    // Status panel 5 shows this date and time.
-    void showClock(const QDateTime &now) { setPanelText(5, ClockText(now)); }
+    // Status panel 5 shows this date and time (formatted once a second).
+    void showClock(const QDateTime &now)
+    {
+        const qint64 second = now.toSecsSinceEpoch();
+        if (second == m_clockSecond)
+            return;
+        m_clockSecond = second;
+        setPanelText(5, ClockText(now));
+    }
 
     // What a message-list line tells: an event to on, an event to off, or
     // anything else (communication errors, failures), and its text colour.
@@ -72,6 +79,7 @@ signals:
 private:
     std::array<QString, kPanels> m_panels;
     MessageListModel m_messages;
+    qint64 m_clockSecond = -1; // the second panel 5 shows
 };
 
 } // namespace scada

@@ -1,4 +1,5 @@
 #include "acquisition/ui/AlarmWindow.h"
+#include "platform/ui/CachedTextDelegate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -58,6 +59,8 @@ TAlarmWindow::TAlarmWindow(AlarmList &alarms, std::function<QString()> currentUs
     m_view->sortByColumn(AlarmList::ColTimeIn, Qt::DescendingOrder);
     m_view->setWordWrap(false);
     m_view->setShowGrid(false);
+    // Rows repainted on every change of the list: their texts are laid out once.
+    m_view->setItemDelegate(new CachedTextDelegate(m_view));
     m_view->verticalHeader()->hide();
     // Rows of one height and columns the operator sizes: no update measures
     // the rows again.

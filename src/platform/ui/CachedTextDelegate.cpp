@@ -51,7 +51,13 @@ void CachedTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(r, Qt::IntersectClip);
     const qreal y = r.top() + (r.height() - shown.size().height()) / 2;
-    painter->drawStaticText(QPointF(r.left(), y), shown);
+    const Qt::Alignment h = QStyle::visualAlignment(opt.direction, opt.displayAlignment) & Qt::AlignHorizontal_Mask;
+    qreal x = r.left();
+    if (h & Qt::AlignRight)
+        x = r.right() + 1 - shown.size().width();
+    else if (h & Qt::AlignHCenter)
+        x = r.left() + (r.width() - shown.size().width()) / 2;
+    painter->drawStaticText(QPointF(x, y), shown);
     painter->restore();
 }
 

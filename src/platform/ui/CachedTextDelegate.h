@@ -1,8 +1,9 @@
 #pragma once
-// Paints a list's rows (one line of plain text each) from laid-out lines
-// kept between paints: a row's text is shaped once, when first painted (or
-// when the width changes), instead of on every paint. For lists whose rows
-// keep their texts, such as the message list.
+// Paints the cells of a list or table (one line of plain text each) from
+// laid-out lines kept between paints: a text is shaped once, when first
+// painted (or when the width or the font changes), instead of on every
+// paint. For views whose rows keep their texts while they are repainted
+// often: the message list, the alarm list.
 
 #include <QHash>
 #include <QStaticText>
