@@ -251,6 +251,7 @@ void BM_MasterWholeWorkPerReply(benchmark::State &state)
         const int unit = int(n % 4);
         port.feed(replies[unit][(n / 4) & 1]);
         ++n;
+        rec.CommitWaiting(); // a commit per reply, as before commits were grouped
         QCoreApplication::processEvents();
         repainted += live.LastRepaintCount();
         if (port.writes.size() > 4096)

@@ -232,6 +232,7 @@ void recordReplies(benchmark::State &state, Plant &p)
             u.yc[ch].value = on ? 100 + ch : 50 + ch;
         p.rec->RecordDigitalChanges(0, 0, "12:00:00");
         p.rec->RecordAnalogHistory(1);
+        p.rec->CommitWaiting(); // a commit per reply: the recorder's worst case
         ++n;
     }
     const qint64 written = p.records() - before;
