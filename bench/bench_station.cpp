@@ -2,9 +2,11 @@
 // window shown on the offscreen platform with the "Alarms" dock, the message
 // list and the demo plant's main picture, the recorder writing to the
 // plant's database, and replies handed to the poll cycle's data-reply
-// handler as the frame layer hands them over. After each reply the pending
-// events (repaints of the picture, the alarm list and the message list) are
-// processed, so that their cost is part of the exchange.
+// handler as the frame layer hands them over. The replies come at the pace
+// of the simulator over a pty (one every kPaceMs), and the station's event
+// loop runs between them, so that the window's paints and the recorder's
+// commits (both paced by time) come as often as on a real line and their
+// cost is part of the exchange.
 //
 // The replies come from the simulator's description of the demo plant
 // (qelsim-plant.json) for the unit "Intake":
@@ -17,6 +19,7 @@
 // The CPU column is the process CPU time per exchange.
 
 #include "acquisition/Alarms.h"
+#include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
 #include "app/MainWindow.h"
 #include "platform/Prompt.h"
@@ -29,8 +32,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace scada;
@@ -99,14 +105,37 @@ struct Station {
     }
 };
 
+// One exchange every 16 ms: about 60 a second, as the simulator answers.
+constexpr int kPaceMs = 16;
+// 15 seconds of exchanges for each figure.
+constexpr int kExchanges = 900;
+
 void run(benchmark::State &state, Feed feed, int alarmsBefore)
 {
     Station station(feed);
     // Each toggle to on is an alarm: two exchanges per alarm of the day.
-    for (int i = 0; i < alarmsBefore * 2; ++i)
+    // (Faster than any line: the records are committed every 50 exchanges,
+    // so that none is left to write when the measurement starts.)
+    for (int i = 0; i < alarmsBefore * 2; ++i) {
         station.exchange();
-    for (auto _ : state)
+        if (i % 50 == 49)
+            station.form->recorder().CommitWaiting();
+    }
+    station.form->recorder().CommitWaiting();
+    if (station.form->recorder().keptRecords() > 0)
+        state.SkipWithError("records left from the alarms before");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 next = 0;
+    for (auto _ : state) {
         station.exchange();
+        next += kPaceMs;
+        if (const qint64 wait = next - clock.elapsed(); wait > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(int(wait), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
     state.counters["alarm_rows"] = double(station.form->alarms()->rowCount());
 }
 
@@ -114,19 +143,24 @@ void BM_StationStorm(benchmark::State &state)
 {
     run(state, Feed::Storm, int(state.range(0)));
 }
-BENCHMARK(BM_StationStorm)->Arg(1000)->Arg(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationStorm)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->MeasureProcessCPUTime()
+    ->Iterations(kExchanges)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StationDigitalEvent(benchmark::State &state)
 {
     run(state, Feed::Digital, 0);
 }
-BENCHMARK(BM_StationDigitalEvent)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationDigitalEvent)->MeasureProcessCPUTime()->Iterations(kExchanges)->Unit(benchmark::kMillisecond);
 
 void BM_StationAnalogOnly(benchmark::State &state)
 {
     run(state, Feed::Analog, 0);
 }
-BENCHMARK(BM_StationAnalogOnly)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationAnalogOnly)->MeasureProcessCPUTime()->Iterations(kExchanges)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

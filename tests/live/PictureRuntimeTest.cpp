@@ -806,7 +806,7 @@ TEST(LivePaint, RepliesWithinOneIntervalArePaintedOnceWithTheLastValues)
             QCoreApplication::processEvents();
     };
     t.feed(reply(0, 0, 1));
-    t.sched.advance(LivePicture::kRepaintIntervalMs);
+    t.sched.advance(LivePicture::kChartIntervalMs);
     settle();
 
     TiInstrument &gauge = t.ctl(1);
@@ -840,13 +840,18 @@ TEST(LivePaint, RepliesWithinOneIntervalArePaintedOnceWithTheLastValues)
     EXPECT_EQ(line->count(), pointsBefore);
     EXPECT_TRUE(t.picture->RepaintPending());
 
-    // the end of the interval: one paint each, of the last values; the
-    // chart takes every sample
+    // the end of the interval: one paint each, of the last values
     t.sched.advance(LivePicture::kRepaintIntervalMs);
     settle();
     EXPECT_FALSE(t.picture->RepaintPending());
     EXPECT_EQ(surfaceShowed, QStringList{"  11.00"});
     EXPECT_EQ(gaugeShowed, QList<double>{11});
+    // the chart shows its samples once per chart interval, every one of them
+    EXPECT_TRUE(t.picture->ChartsPending());
+    EXPECT_EQ(line->count(), pointsBefore);
+    t.sched.advance(LivePicture::kChartIntervalMs);
+    settle();
+    EXPECT_FALSE(t.picture->ChartsPending());
     EXPECT_EQ(plot.paints, 1);
     ASSERT_EQ(line->count(), pointsBefore + 10);
     EXPECT_EQ(line->at(line->count() - 1).y(), 11);

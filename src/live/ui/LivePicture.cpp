@@ -432,7 +432,33 @@ void LivePicture::dropPendingRepaints()
     m_pendingArea = QRegion();
     m_pendingControls = QRegion();
     m_pendingWidgets.clear();
+    m_chartsPending = false;
     m_pendingCharts.clear();
+}
+
+void LivePicture::scheduleCharts()
+{
+    if (!m_env.timers) {
+        FlushCharts();
+        return;
+    }
+    if (m_chartsPending)
+        return;
+    m_chartsPending = true;
+    m_env.timers->singleShot(kChartIntervalMs, [guard = QPointer<LivePicture>(this)] {
+        if (guard && guard->m_chartsPending)
+            guard->FlushCharts();
+    });
+}
+
+void LivePicture::FlushCharts()
+{
+    const QList<QPointer<ChartControl>> charts = m_pendingCharts;
+    m_chartsPending = false;
+    m_pendingCharts.clear();
+    for (const QPointer<ChartControl> &c : charts)
+        if (c)
+            c->ShowSamples();
 }
 
 void LivePicture::FlushRepaints()
@@ -440,11 +466,10 @@ void LivePicture::FlushRepaints()
     const QRegion area = m_pendingArea;
     const QRegion controls = m_pendingControls;
     const QList<QPointer<QWidget>> widgets = m_pendingWidgets;
-    const QList<QPointer<ChartControl>> charts = m_pendingCharts;
-    dropPendingRepaints();
-    for (const QPointer<ChartControl> &c : charts)
-        if (c)
-            c->ShowSamples();
+    m_repaintPending = false;
+    m_pendingArea = QRegion();
+    m_pendingControls = QRegion();
+    m_pendingWidgets.clear();
     for (const QPointer<QWidget> &w : widgets)
         if (w)
             w->update();
@@ -559,7 +584,7 @@ void LivePicture::SampleCharts(int unitPosition)
             m_pendingCharts << c;
     }
     if (taken)
-        scheduleRepaint();
+        scheduleCharts();
 }
 
 // ---- zoom ---------------------------------------------------------------------

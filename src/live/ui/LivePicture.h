@@ -178,14 +178,20 @@ public:
     // hook): it is repainted with the next repaint.
     void RepaintControl(QWidget *control);
 
-    // Repaints after replies are coalesced: the areas, controls and chart
-    // samples asked for within one interval are painted once, at its end,
-    // with the values as they are then (at once without a timer service).
+    // Repaints after replies are coalesced: the areas and controls asked
+    // for within one interval are painted once, at its end, with the values
+    // as they are then (at once without a timer service).
     static constexpr int kRepaintIntervalMs = 200;
     // A repaint is waiting for the end of its interval.
     bool RepaintPending() const { return m_repaintPending; }
     // Paints what is waiting now (the end of the interval).
     void FlushRepaints();
+    // Charts show the samples they took at most once per this interval
+    // (each showing lays out the chart's axes and plot anew).
+    static constexpr int kChartIntervalMs = 1000;
+    bool ChartsPending() const { return m_chartsPending; }
+    // Shows the samples the charts took (the end of the chart interval).
+    void FlushCharts();
 
 signals:
     void pictureLoaded();
@@ -212,8 +218,10 @@ private:
     QRegion m_pendingArea;
     QRegion m_pendingControls;
     QList<QPointer<QWidget>> m_pendingWidgets;
+    bool m_chartsPending = false;
     QList<QPointer<ChartControl>> m_pendingCharts;
     void scheduleRepaint();
+    void scheduleCharts();
     void dropPendingRepaints();
     double m_zoom = 1.0;
     void applyZoom();
