@@ -1,6 +1,7 @@
 #include "HistoryCommands.h"
 #include "EventCases.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,23 @@ TEST(ScadactlSoe, PdfRendersTheEventReport)
                    p.dir.file("no/dir/x.pdf")})
                   .code,
               1);
+}
+
+TEST(ScadactlSoe, AnOutputThatRefusesTheRowsFailsTheCommand)
+{
+    HistoryPlant p;
+    FillCaseEvents(p);
+    for (const bool yc : {false, true}) {
+        QBuffer full; // read-only: every write fails, as on a full disk
+        full.open(QIODevice::ReadOnly);
+        QTextStream out(&full);
+        QString errors;
+        QTextStream err(&errors);
+        const QStringList args{p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-03 23:59:59"};
+        EXPECT_EQ(yc ? ctl::RunYc(args, out, err) : ctl::RunSoe(args, out, err), 1);
+        err.flush();
+        EXPECT_TRUE(errors.startsWith("scadactl: cannot write the output")) << errors.toStdString();
+    }
 }
 
 TEST(ScadactlSoe, ExitCodes)
