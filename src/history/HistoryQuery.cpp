@@ -1,12 +1,15 @@
 #include "history/HistoryQuery.h"
 
 #include "common/Errors.h"
+#include "history/HistoryCsv.h"
 #include "platform/Prompt.h"
 #include "platform/TimerService.h"
 #include "store/StoreSetup.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -299,9 +302,106 @@ void HistoryQuery::copyInWindow(const QString &table, const HistorySql &sql, con
     m_lastRows += m_db.exec(text, args).numRowsAffected();
 }
 
-QStringList HistoryQuery::stream(const QueryWindow &window, const std::function<HistorySql(const QString &)> &buildSql,
-                                 const std::function<void(const QSqlQuery &row)> &onRow)
+namespace {
+
+// CSV is handed over in chunks of about this many bytes.
+constexpr size_t kCsvChunk = 1 << 20;
+
+// A prepared statement of the connection, finalized when it goes.
+class RawStatement {
+public:
+    RawStatement(sqlite3 *db, const QString &sql, const QVariantList &args) : m_db(db), m_sql(sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw EDBEngineError(sql + QStringLiteral(": ") + errorText(QStringLiteral("Unable to execute statement")));
+        if (sqlite3_bind_parameter_count(m_stmt) != args.size())
+            throw EDBEngineError(sql + QStringLiteral(": Parameter count mismatch"));
+        for (int i = 0; i < args.size(); ++i) {
+            const QVariant &a = args[i];
+            int rc = SQLITE_OK;
+            if (a.typeId() == QMetaType::Int || a.typeId() == QMetaType::LongLong) {
+                rc = sqlite3_bind_int64(m_stmt, i + 1, a.toLongLong());
+            } else {
+                const QByteArray v = a.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK)
+                throw EDBEngineError(sql + QStringLiteral(": ") +
+                                     errorText(QStringLiteral("Unable to bind parameters")));
+        }
+    }
+    ~RawStatement() { sqlite3_finalize(m_stmt); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+    // Steps to the next row; false at the end. A failure throws with the
+    // text the query would give: the statement in front when the first
+    // step failed (the query's run), the reason alone later (its reading).
+    bool next()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            m_stepped = true;
+            return true;
+        }
+        if (rc == SQLITE_DONE)
+            return false;
+        // A plain SQLITE_ERROR tells its reason only after the reset.
+        if (rc == SQLITE_ERROR)
+            sqlite3_reset(m_stmt);
+        const QString why = errorText(QStringLiteral("Unable to fetch row"));
+        sqlite3_reset(m_stmt);
+        throw EDBEngineError(m_stepped ? why : m_sql + QStringLiteral(": ") + why);
+    }
+
+private:
+    // SQLite's message of the connection, then what failed.
+    QString errorText(const QString &what) const
+    {
+        const QString message = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(m_db)));
+        return message.isEmpty() ? what : message + QLatin1Char(' ') + what;
+    }
+
+    sqlite3 *m_db;
+    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_stepped = false;
+};
+
+// true when the file keeps its text as UTF-8.
+bool utf8Text(sqlite3 *db)
 {
+    sqlite3_stmt *st = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "UTF-8") == 0;
+    sqlite3_finalize(st);
+    return utf8;
+}
+
+} // namespace
+
+QStringList HistoryQuery::streamCsv(const QueryWindow &window,
+                                    const std::function<HistorySql(const QString &)> &buildSql, const CsvWriter &write,
+                                    const std::function<void(const QStringList &)> &shown)
+{
+    sqlite3 *handle = m_db.sqliteHandle();
+    if (!handle)
+        throw EDBEngineError(QStringLiteral("The database is not open: ") + m_db.filePath());
+    const HistoryCsv csv(m_db.layout(m_template), utf8Text(handle));
+    std::string out = csv.header();
+    write(out.data(), qsizetype(out.size()));
+    out.clear();
+    out.reserve(kCsvChunk + 4096);
+    const auto flush = [&] {
+        if (!out.empty())
+            write(out.data(), qsizetype(out.size()));
+        out.clear();
+    };
+
     const QStringList tables = DailyTablesInRange(m_db, m_kind, window.startDate, window.endDate);
     QStringList read;
     m_lastRows = 0;
@@ -318,21 +418,28 @@ QStringList HistoryQuery::stream(const QueryWindow &window, const std::function<
             try {
                 QVariantList args;
                 const QString text = selectInWindow(table, sql, window, args);
-                QSqlQuery rows = m_db.exec(text, args);
+                RawStatement rows(handle, text, args);
                 while (rows.next()) {
-                    onRow(rows);
+                    csv.appendRow(rows.handle(), out);
+                    if (shown)
+                        shown(csv.shownRow(rows.handle()));
                     ++m_lastRows;
+                    if (out.size() >= kCsvChunk)
+                        flush();
                 }
-                if (rows.lastError().isValid())
-                    throw EDBEngineError(rows.lastError().text());
                 read << table;
             } catch (const EDBEngineError &e) {
                 if (onTableFailed)
                     onTableFailed(table, e.message());
             }
         }
+        flush();
         m_db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
+        try {
+            flush(); // the rows read before the failure still go out
+        } catch (...) {
+        }
         try {
             m_db.exec(QStringLiteral("ROLLBACK"));
         } catch (...) {
@@ -362,11 +469,12 @@ void EventQuery::CopyEventsInWindow(const QString &table)
     m_query.copyInWindow(table, BuildEventSql(table), window);
 }
 
-void EventQuery::StreamEvents(const std::function<void(const QSqlQuery &row)> &onRow)
+void EventQuery::StreamEvents(const HistoryQuery::CsvWriter &write,
+                              const std::function<void(const QStringList &)> &shown)
 {
     m_query.onTableFailed = onTableFailed;
-    m_query.stream(
-        window, [this](const QString &t) { return BuildEventSql(t); }, onRow);
+    m_query.streamCsv(
+        window, [this](const QString &t) { return BuildEventSql(t); }, write, shown);
 }
 
 AnalogQuery::AnalogQuery(Database &db, bool temporary) : m_query(db, 3, QStringLiteral("tempyc"), temporary) {}
@@ -387,11 +495,11 @@ void AnalogQuery::CopySamplesInWindow(const QString &table)
     m_query.copyInWindow(table, BuildAnalogSql(table), window);
 }
 
-void AnalogQuery::StreamSamples(const std::function<void(const QSqlQuery &row)> &onRow)
+void AnalogQuery::StreamSamples(const HistoryQuery::CsvWriter &write)
 {
     m_query.onTableFailed = onTableFailed;
-    m_query.stream(
-        window, [this](const QString &t) { return BuildAnalogSql(t); }, onRow);
+    m_query.streamCsv(
+        window, [this](const QString &t) { return BuildAnalogSql(t); }, write);
 }
 
 // ----------------------------------------------------------------- alarm off --

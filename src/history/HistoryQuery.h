@@ -13,8 +13,9 @@
 // The result tables are unkeyed working copies of their templates: events
 // of different days carry equal "Index" numbers and all of them are kept.
 // The command line reads the same statements without a result table: each
-// daily table's rows stream out in order as they are read (stream()), so
-// the plant's file is only read and nothing is held in memory.
+// daily table's rows stream out as CSV in order as they are read
+// (streamCsv()), so the plant's file is only read and nothing is held in
+// memory.
 
 #include "store/Database.h"
 
@@ -109,12 +110,16 @@ public:
     // the result table (inside the running transaction). Throws.
     void copyInWindow(const QString &table, const HistorySql &sql, const QueryWindow &window);
 
-    // The rows run() would copy, in the same order, handed to onRow as they
-    // are read (the values in the order of fields()); nothing is written.
-    // Tables that fail are reported as by run(); a table that fails part
-    // way has handed over the rows read before. Returns the tables read.
-    QStringList stream(const QueryWindow &window, const std::function<HistorySql(const QString &)> &buildSql,
-                       const std::function<void(const QSqlQuery &row)> &onRow);
+    // Hands CSV text (UTF-8) to write in chunks of whole lines: the header
+    // (the template's field names), then the rows run() would copy, in the
+    // same order, as they are read (HistoryCsv); nothing is written to the
+    // database. shown, when given, receives each row's display texts in
+    // field order (for a report). Tables that fail are reported as by
+    // run(); a table that fails part way has handed over the rows read
+    // before. Returns the tables read.
+    using CsvWriter = std::function<void(const char *data, qsizetype size)>;
+    QStringList streamCsv(const QueryWindow &window, const std::function<HistorySql(const QString &)> &buildSql,
+                          const CsvWriter &write, const std::function<void(const QStringList &shown)> &shown = {});
 
     // The result table as SQL names it ("main"."tempyx" or temp."tempyx").
     QString qualifiedTarget() const;
@@ -153,8 +158,9 @@ public:
     // Empties tempyx and copies the window's events of every daily table.
     void RunEventQuery();
     void CopyEventsInWindow(const QString &table);
-    // The events RunEventQuery would copy, handed over in order (stream()).
-    void StreamEvents(const std::function<void(const QSqlQuery &row)> &onRow);
+    // The events RunEventQuery would copy, as CSV (streamCsv()).
+    void StreamEvents(const HistoryQuery::CsvWriter &write,
+                      const std::function<void(const QStringList &shown)> &shown = {});
     HistoryQuery &query() { return m_query; }
 
 private:
@@ -173,8 +179,8 @@ public:
     HistorySql BuildAnalogSql(const QString &table) const;
     void RunAnalogQuery();
     void CopySamplesInWindow(const QString &table);
-    // The samples RunAnalogQuery would copy, handed over in order (stream()).
-    void StreamSamples(const std::function<void(const QSqlQuery &row)> &onRow);
+    // The samples RunAnalogQuery would copy, as CSV (streamCsv()).
+    void StreamSamples(const HistoryQuery::CsvWriter &write);
     HistoryQuery &query() { return m_query; }
 
 private:

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -142,6 +143,17 @@ Database::~Database()
 {
     close();
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+sqlite3 *Database::sqliteHandle() const
+{
+    const QSqlDatabase db = connection();
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
 }
 
 QString Database::filePath() const

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+struct sqlite3;
+
 namespace scada {
 
 class Database {
@@ -42,6 +44,10 @@ public:
     QString filePath() const;
     QString connectionName() const { return m_connection; }
     QSqlDatabase connection() const;
+    // The open connection's SQLite handle, for reading many rows without a
+    // value conversion each (the same connection: its transaction, lock
+    // waits and schema); null when the file is not open.
+    sqlite3 *sqliteHandle() const;
 
     // Opens the file (creating it when missing; the directory must exist),
     // in WAL mode with synchronous=FULL. false when the file cannot be used;

@@ -1,6 +1,7 @@
 #include "HistoryCommands.h"
 #include "EventCases.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -106,14 +107,39 @@ TEST(ScadactlSoe, CsvFormsOfValues)
                      "2,\"Quote\"\"d\",U1,P2,2024-03-01,08:00:01,Normal,from On to Off,1,30,True\n"
                      "3,Plain,U1,P3,2024-03-01,08:00:02,Normal,from On to Off,1,30,False\n");
 
+    // Awkward values written as another program may have left them: a line
+    // break and a quote in a name, text that is not UTF-8, whole numbers at
+    // the ends of 32 bits, a real and text in whole-number and boolean
+    // fields (rows come in key order).
+    const QString yx = StripDbSuffix(DailyTableName(1, kD1));
+    p.db.exec("INSERT INTO \"" + yx +
+              "\" VALUES (2147483647, 'Two\nlines', 'say \"hi\"', '\u6e29\u5ea6', '2024-03-01', '08:00:03', NULL, "
+              "NULL, -2147483648, 1.5, 7)");
+    p.db.exec("INSERT INTO \"" + yx +
+              "\" VALUES (4, CAST(X'41FF' AS TEXT), '', ' ', '2024-03-01', '08:00:04', 'a\rb', '', '12', 30, 0.4)");
+    const CtlRun w = soe({p.dir.path(), "--from", "2024-03-01 08:00:03", "--to", "2024-03-01 23:59:59"});
+    ASSERT_EQ(w.code, 0);
+    EXPECT_EQ(w.out.toStdString(),
+              "Index,Station,FtuName,Point,Riqi,Shijian,Property,StateChange,Level,Days,AlarmOn\n"
+              "4,A\ufffd,, ,2024-03-01,08:00:04,\"a\rb\",,12,30,False\n"
+              "2147483647,\"Two\nlines\",\"say \"\"hi\"\"\",\u6e29\u5ea6,2024-03-01,08:00:03,,,-2147483648,1.5,True\n");
+
     p.addSample(1, "N", "U1", "Ia", kD1, "09:00:00", 0.1, 1);
     p.addSample(2, "N", "U1", "Ia", kD1, "09:00:01", 230, 0);
+    p.addSample(3, "N", "U1", "Ia", kD1, "09:00:02", -0.000125, 0);
+    p.addSample(4, "N", "U1", "Ia", kD1, "09:00:03", -1e-5, 0);
+    p.addSample(5, "N", "U1", "Ia", kD1, "09:00:04", 1.5e21, 0);
+    p.addSample(6, "N", "U1", "Ia", kD1, "09:00:05", 1234567.25, 0);
     const CtlRun y =
         soe({p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-01 23:59:59", "--unit", "All"}, true);
     ASSERT_EQ(y.code, 0) << y.err.toStdString();
     EXPECT_EQ(y.out, "Index,Station,FtuName,PointName,Riqi,Shijian,Value,SjType,Flag\n"
                      "1,N,U1,Ia,2024-03-01,09:00:00,0.1,1,\n"
-                     "2,N,U1,Ia,2024-03-01,09:00:01,230,0,\n");
+                     "2,N,U1,Ia,2024-03-01,09:00:01,230,0,\n"
+                     "3,N,U1,Ia,2024-03-01,09:00:02,-0.000125,0,\n"
+                     "4,N,U1,Ia,2024-03-01,09:00:03,-1e-05,0,\n"
+                     "5,N,U1,Ia,2024-03-01,09:00:04,1.5e+21,0,\n"
+                     "6,N,U1,Ia,2024-03-01,09:00:05,1234567.25,0,\n");
 }
 
 TEST(ScadactlSoe, PdfRendersTheEventReport)
@@ -129,6 +155,23 @@ TEST(ScadactlSoe, PdfRendersTheEventReport)
                    p.dir.file("no/dir/x.pdf")})
                   .code,
               1);
+}
+
+TEST(ScadactlSoe, AnOutputThatRefusesTheRowsFailsTheCommand)
+{
+    HistoryPlant p;
+    FillCaseEvents(p);
+    for (const bool yc : {false, true}) {
+        QBuffer full; // read-only: every write fails, as on a full disk
+        full.open(QIODevice::ReadOnly);
+        QTextStream out(&full);
+        QString errors;
+        QTextStream err(&errors);
+        const QStringList args{p.dir.path(), "--from", "2024-03-01 00:00:00", "--to", "2024-03-03 23:59:59"};
+        EXPECT_EQ(yc ? ctl::RunYc(args, out, err) : ctl::RunSoe(args, out, err), 1);
+        err.flush();
+        EXPECT_TRUE(errors.startsWith("scadactl: cannot write the output")) << errors.toStdString();
+    }
 }
 
 TEST(ScadactlSoe, ExitCodes)

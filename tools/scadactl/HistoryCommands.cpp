@@ -2,18 +2,15 @@
 
 #include "common/Errors.h"
 #include "history/HistoryQuery.h"
-#include "history/ResultTableModel.h"
 #include "reports/BuiltInReports.h"
 #include "store/Database.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlQuery>
+#include <QIODevice>
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 namespace scada::ctl {
 
@@ -62,77 +59,19 @@ QString parse(const QStringList &args, const QHash<QString, QStringList> &allowe
     return {};
 }
 
-bool needsQuotes(const QString &v)
+// Hands the CSV bytes to the output's device as they come (the stream's
+// own buffer goes first), or as text when the output is a string. A device
+// that refuses them (a full disk) fails the command.
+HistoryQuery::CsvWriter csvOutput(QTextStream &out)
 {
-    for (const QChar c : v)
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return true;
-    return false;
-}
-
-void appendCsvField(QString &line, const QString &v)
-{
-    if (!needsQuotes(v)) {
-        line += v;
-        return;
-    }
-    QString q = v;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    line += QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString csvField(const QString &v)
-{
-    QString out;
-    appendCsvField(out, v);
-    return out;
-}
-
-// Numbers, booleans and NULL are written as the grid shows them; texts are
-// quoted where CSV needs it.
-bool writtenAsShown(const FieldDef &f)
-{
-    return f.type == FieldType::Bool || f.type == FieldType::Float || f.type == FieldType::Int16 ||
-           f.type == FieldType::Int32;
-}
-
-// Writes the rows of a query as CSV as they are read; rows, when given,
-// receives each row's display texts by field (for a report).
-void writeCsv(Database &db, const QString &templateTable, QTextStream &out,
-              const std::function<void(const std::function<void(const QSqlQuery &)> &)> &read,
-              QList<QHash<QString, QString>> *rows_ = nullptr)
-{
-    const TableDef def = db.layout(templateTable);
-    QStringList header;
-    std::vector<char> asShown;
-    for (const FieldDef &f : def.fields) {
-        header << csvField(f.name);
-        asShown.push_back(writtenAsShown(f));
-    }
-    out.setEncoding(QStringConverter::Utf8);
-    out << header.join(QLatin1Char(',')) << '\n';
-    QString line; // kept between rows with its capacity
-    read([&](const QSqlQuery &row) {
-        line.truncate(0);
-        QHash<QString, QString> shown;
-        for (int i = 0; i < def.fields.size(); ++i) {
-            const FieldDef &f = def.fields[i];
-            const QVariant v = row.value(i);
-            if (i)
-                line += QLatin1Char(',');
-            if (asShown[size_t(i)] || v.isNull())
-                line += ResultTableModel::displayText(f, v);
-            else
-                appendCsvField(line, v.toString());
-            if (rows_)
-                shown.insert(f.name, ResultTableModel::displayText(f, v));
-        }
-        if (rows_)
-            rows_->append(shown);
-        line += QLatin1Char('\n');
-        out << line;
-    });
     out.flush();
+    if (QIODevice *device = out.device()) {
+        return [device](const char *data, qsizetype size) {
+            if (device->write(data, size) != size)
+                throw EInOutError(QStringLiteral("cannot write the output: ") + device->errorString());
+        };
+    }
+    return [&out](const char *data, qsizetype size) { out << QString::fromUtf8(data, size); };
 }
 
 void condition(const Options &o, const char *name, bool &ticked, QString &text)
@@ -209,14 +148,19 @@ int RunSoe(const QStringList &args, QTextStream &out, QTextStream &err)
                             err << "scadactl: Failed to Open YxDataTable.db table ! (" << table << ": " << why << ")\n";
                         };
                         const bool pdf = o.values.contains("pdf");
-                        QList<QHash<QString, QString>> rows;
-                        writeCsv(
-                            db, QStringLiteral("YxDataTable"), out, [&q](const auto &onRow) { q.StreamEvents(onRow); },
-                            pdf ? &rows : nullptr);
+                        QList<QStringList> rows;
+                        q.StreamEvents(csvOutput(out), pdf ? std::function<void(const QStringList &)>(
+                                                                 [&rows](const QStringList &shown) { rows << shown; })
+                                                           : nullptr);
                         if (pdf) {
                             const ReportLayout layout = YxReport();
+                            QHash<QString, int> columns;
+                            for (const FieldDef &f : db.layout(QStringLiteral("YxDataTable")).fields)
+                                columns.insert(f.name, int(columns.size()));
                             const ReportData data{[&rows] { return int(rows.size()); },
-                                                  [&rows](int r, const QString &f) { return rows[r].value(f); }};
+                                                  [&rows, columns](int r, const QString &f) {
+                                                      return rows[r].value(columns.value(f, -1));
+                                                  }};
                             const QString file = o.values.value("pdf");
                             if (!WriteReportPdf(layout, LayOutReport(layout, data, QDateTime::currentDateTime()), file))
                                 throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(file));
@@ -238,8 +182,7 @@ int RunYc(const QStringList &args, QTextStream &out, QTextStream &err)
                         q.onTableFailed = [&err](const QString &table, const QString &why) {
                             err << "scadactl: open failed! (" << table << ": " << why << ")\n";
                         };
-                        writeCsv(db, QStringLiteral("YcDataTable"), out,
-                                 [&q](const auto &onRow) { q.StreamSamples(onRow); });
+                        q.StreamSamples(csvOutput(out));
                     });
 }
 
