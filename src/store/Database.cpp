@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cmath>
@@ -372,12 +373,12 @@ void Database::setBusyTimeout(int ms)
 {
     if (ms == m_busyTimeout)
         return;
-    QSqlQuery &q = cachedStatement(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
-    const bool ok = q.exec();
-    const QSqlError err = q.lastError();
-    q.finish();
-    if (!ok)
-        failed(QStringLiteral("PRAGMA busy_timeout"), err);
+    // Straight on the connection: the recorder changes it around every commit.
+    sqlite3 *handle = sqliteHandle();
+    if (!handle || sqlite3_busy_timeout(handle, ms) != SQLITE_OK)
+        failed(QStringLiteral("busy timeout"),
+               QSqlError(QString(), handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("not open"),
+                         QSqlError::ConnectionError));
     m_busyTimeout = ms;
 }
 

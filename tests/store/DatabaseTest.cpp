@@ -3,9 +3,11 @@
 #include "common/Errors.h"
 #include "platform/Prompt.h"
 #include "store/StoreSetup.h"
+#include "support/OutsideConnection.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -415,4 +417,26 @@ TEST(DatabaseWriter, KeptStatementsFollowTablesThatAreDroppedAndCreatedAgain)
     const auto rows = p.db.rows("Day1");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["Point"].toString(), "Breaker");
+}
+
+TEST(DatabaseLocks, AWriteWaitsForAnotherProgramsLockAsLongAsTheBusyTimeoutSays)
+{
+    Plant p;
+    p.db.exec("CREATE TABLE Probe(x INTEGER)");
+    test::OutsideConnection other(p.db.filePath(), "busy-other", test::OutsideConnection::ReadWrite);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    // how long a write waits before it is refused, in ms
+    auto refusedAfter = [&] {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_THROW(p.db.exec("INSERT INTO Probe VALUES(1)"), ScadaError);
+        return t.elapsed();
+    };
+    p.db.setBusyTimeout(0);
+    EXPECT_EQ(p.db.busyTimeout(), 0);
+    EXPECT_LT(refusedAfter(), 1000);
+    p.db.setBusyTimeout(2000);
+    EXPECT_GE(refusedAfter(), 1500);
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    EXPECT_NO_THROW(p.db.exec("INSERT INTO Probe VALUES(1)"));
 }
