@@ -112,7 +112,9 @@ void Recorder::commitReply()
 void Recorder::startCommitInterval()
 {
     m_commitOpen = false;
-    m_timers.singleShot(kCommitIntervalMs, [guard = QPointer<Recorder>(this)] {
+    if (m_commitTimer)
+        m_timers.cancelSingleShot(m_commitTimer);
+    m_commitTimer = m_timers.singleShot(kCommitIntervalMs, [guard = QPointer<Recorder>(this)] {
         if (guard)
             guard->commitIntervalEnded();
     });
@@ -120,6 +122,7 @@ void Recorder::startCommitInterval()
 
 void Recorder::commitIntervalEnded()
 {
+    m_commitTimer = 0;
     if (!m_commitWaiting) {
         m_commitOpen = true;
         return;
@@ -131,8 +134,12 @@ void Recorder::commitIntervalEnded()
 
 void Recorder::CommitWaiting()
 {
-    if (m_commitWaiting && !m_inReply)
-        commitNow();
+    if (!m_commitWaiting || m_inReply)
+        return;
+    // A new interval from here: with a window painting at the same pace,
+    // its paints and the ends of the intervals fall together.
+    commitNow();
+    startCommitInterval();
 }
 
 void Recorder::commitNow()

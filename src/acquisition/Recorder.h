@@ -216,6 +216,7 @@ private:
     bool m_inReply = false;
     bool m_commitOpen = true;     // the next reply is committed at once
     bool m_commitWaiting = false; // replies wait for the end of the interval
+    int m_commitTimer = 0;        // the interval's single shot
     QDate m_replyDay;             // the date of the reply being recorded
     bool m_ensureAnalogTable = false;
     bool m_secondTick = false;
