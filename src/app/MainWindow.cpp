@@ -67,13 +67,7 @@ TMainForm::TMainForm(const QString &programDir, Prompt &prompt, QWidget *parent)
     // Replies come faster than an operator reads: the window (alarm list,
     // message list, status bar, picture) is painted at most every 200 ms,
     // five times a second, which still reads as live.
-    auto *throttle = new PaintThrottle(this, *m_timers, kPaintIntervalMs);
-    // The recorder groups its commits; what the window is about to show is
-    // committed first.
-    throttle->beforePaint = [this] {
-        if (m_plant && m_plant->recorder)
-            m_plant->recorder->CommitWaiting();
-    };
+    pacePaints(this);
 
     m_commands = MakeMainCommands(this);
     createMenus();
@@ -183,6 +177,18 @@ void TMainForm::createTimers()
     m_timers->define(QStringLiteral("DatabaseRetry"), kDatabaseRetryMs, [this] { retryDatabase(); });
 }
 
+// The window, or a dock the operator floats (then a window of its own),
+// paints at most every kPaintIntervalMs; the recorder groups its commits,
+// and what a window is about to show is committed first.
+void TMainForm::pacePaints(QWidget *window)
+{
+    auto *throttle = new PaintThrottle(window, *m_timers, kPaintIntervalMs);
+    throttle->beforePaint = [this] {
+        if (m_plant && m_plant->recorder)
+            m_plant->recorder->CommitWaiting();
+    };
+}
+
 void TMainForm::connectRuntime()
 {
     connect(m_plant->runtime.get(), &StationRuntime::statusTextChanged, this, &TMainForm::setStatusText);
@@ -238,6 +244,7 @@ void TMainForm::createAlarms()
         },
         this);
     m_alarmDock = dock;
+    pacePaints(dock);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     connect(m_alarms.get(), &AlarmList::changed, this, &TMainForm::updateAlarmPanel);
     updateAlarmPanel();

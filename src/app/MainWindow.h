@@ -133,6 +133,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void pacePaints(QWidget *window);
     void createMenus();
     void createToolBars();
     void createCentralArea();

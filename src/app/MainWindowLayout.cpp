@@ -276,6 +276,7 @@ void TMainForm::createFloatingPanels()
     // The message list has a dock of its own, beside the picture.
     m_messageDock = new QDockWidget(QStringLiteral("Data box"), this);
     m_messageDock->setObjectName(QStringLiteral("DockMessages"));
+    pacePaints(m_messageDock);
     // The lines are the runtime's message model (set in connectRuntime): a
     // line is one row inserted at the top, all rows of one height.
     auto *list = new QListView(m_messageDock);

@@ -1,8 +1,11 @@
 #include "app/MainWindow.h"
+#include "acquisition/Frames.h"
 #include "acquisition/RecordJournal.h"
+#include "acquisition/Recorder.h"
 #include "acquisition/StationRuntime.h"
 #include "common/Errors.h"
 #include "store/StoreSetup.h"
+#include "support/Plants.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -11,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -439,4 +444,62 @@ TEST_F(FormFixture, ConfigurationCommandsOpenTheirDialogsAndPollingStaysOn)
     }
     EXPECT_EQ(opened, (QStringList{"FormChangZhan+", "FormZengJianFtu+", "FormDingYiFtu+"}));
     EXPECT_EQ(form->runtime().mode(), StationRuntime::ModePolling);
+}
+
+// A dock the operator floats is a window of its own: it too is painted at
+// most once per interval, and never before the records it may show are
+// committed.
+TEST(MainFormPaints, AFloatedMessageListPaintsNothingThatIsNotYetRecorded)
+{
+    TempPlant plant;
+    FakePrompt prompt;
+    prompt.queue(PromptAnswer::Ok); // "Create a new database"
+    TMainForm form(plant.path(), prompt);
+    TFtuRec u;
+    u.stationName = "Works";
+    u.name = "Pump";
+    u.address = 1;
+    for (int i = 0; i < 8; ++i)
+        u.yx[i].name = QString("Breaker%1").arg(i);
+    form.runtime().InstallPointModel(test::OneStationPlant("Works", "COM1", {u}));
+    auto *dock = form.findChild<QDockWidget *>("DockMessages");
+    auto *list = form.findChild<QListView *>("ListBoxmsg");
+    dock->setFloating(true);
+    dock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+
+    struct PaintWatch : QObject {
+        TMainForm *form = nullptr;
+        int paints = 0, whileWaiting = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                whileWaiting += form->recorder().commitWaiting() ? 1 : 0;
+            }
+            return false;
+        }
+    } watch;
+    watch.form = &form;
+    list->viewport()->installEventFilter(&watch);
+    auto reply = [&](uint8_t states) {
+        Frame f{};
+        f[0] = 0xAA;
+        f[1] = 1;
+        f[2] = 0x09;
+        f[5] = states;
+        SealFrame(f);
+        form.runtime().poll().HandleDataReply(f.data(), kFrameSize);
+        list->viewport()->update(); // anything else that asks for a paint now
+        QCoreApplication::processEvents();
+    };
+    for (uint8_t states : {0x01, 0x03, 0x07, 0x0F})
+        reply(states);
+    EXPECT_TRUE(waitFor(
+        [&] { return form.runtime().status().messages().size() == 4 && !form.recorder().commitWaiting(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return list->model()->rowCount() == 4; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(watch.paints, 0);
+    EXPECT_EQ(watch.whileWaiting, 0);
+    EXPECT_EQ(form.database().recordCount(DailyTableName(1, QDate::currentDate())), 4);
 }
