@@ -221,9 +221,7 @@ void wireRatio(benchmark::State &state)
 void recordReplies(benchmark::State &state, Plant &p)
 {
     TFtuRec &u = p.rt->model().station()->units[0];
-    const qint64 before = p.records();
-    long n = 0;
-    for (auto _ : state) {
+    auto reply = [&] {
         // Alternate from the unit's present state so that every reply changes all.
         const bool on = !u.yx[0].previous;
         for (int ch = 0; ch < kChannels; ++ch)
@@ -233,6 +231,14 @@ void recordReplies(benchmark::State &state, Plant &p)
         p.rec->RecordDigitalChanges(0, 0, "12:00:00");
         p.rec->RecordAnalogHistory(1);
         p.rec->CommitWaiting(); // a commit per reply: the recorder's worst case
+    };
+    // Not timed: the first reply after the load compares with the states
+    // the prefilled table recorded last, so it records fewer than 32.
+    reply();
+    const qint64 before = p.records();
+    long n = 0;
+    for (auto _ : state) {
+        reply();
         ++n;
     }
     const qint64 written = p.records() - before;
@@ -286,12 +292,17 @@ void BM_MasterWorkPerReply(benchmark::State &state)
     p.synchronous("NORMAL");
     p.sched.advance(400); // first poll out
     TFtuRec &u = p.rt->model().station()->units[0];
+    const QByteArray replies[2] = {replyFrame(true), replyFrame(false)};
+    // Not timed: the first reply after the load compares with the states
+    // the prefilled table recorded last.
+    p.port.feed(replies[u.yx[0].previous ? 1 : 0]);
+    p.rec->CommitWaiting();
     const qint64 before = p.records();
     const quint32 framesBefore = p.rt->poll().framesCount();
-    const QByteArray replies[2] = {replyFrame(true), replyFrame(false)};
     long n = 0;
     for (auto _ : state) {
         p.port.feed(replies[u.yx[0].previous ? 1 : 0]);
+        p.rec->CommitWaiting(); // a commit per reply: the recorder's worst case
         ++n;
         if (p.port.writes.size() > 4096)
             p.port.writes.clear();
